@@ -5,7 +5,7 @@
 // an apostrophe are comments. The virtual slot order below is part of the reader's contract.
 #pragma once
 
-#include "persistence/IniFiles.h"
+#include "splinta/persistence/IniFiles.h"
 
 #include <cstdint>
 #include <string>
@@ -46,7 +46,7 @@ public:
     // token; true only when both exist (the outputs are left alone otherwise)
     virtual bool GetIntAndChar(const char* section, const char* key, int& number, char& character,
                                bool fromStart = true);
-    // slot 12: as slot 4 with trailing backslashes and slashes removed
+    // slot 12: as slot 4 with trailing backslashes removed
     virtual bool GetPath(const char* section, const char* key, std::string& value, const char* def,
                          bool fromStart = true);
     virtual void Reset(); // slot 13: as slot 1
@@ -64,12 +64,19 @@ public:
 
 private:
     bool EnsureOpen();
+    bool ReadRaw(std::string& line, uint16_t size);
     bool FindSectionHeader(const char* section);
-    // Looks the key up; on success rest points at the rest of the line after the key (in m_line).
-    bool FindKey(const char* section, const char* key, bool fromStart, std::string& restOfLine);
+    // Looks the key up reading lines of at most lineSize - 1 characters; when found, restOfLine is
+    // what follows the key's token.
+    bool FindKey(const char* section, const char* key, bool fromStart, uint16_t lineSize,
+                 std::string& restOfLine);
+    // The value token of a found key; false when the key is missing or has no value.
+    bool GetValue(const char* section, const char* key, bool fromStart, std::string& value);
 
     CCollectionOfStrings* m_source = nullptr;
     bool m_ownsSource = false;
+    bool m_openTried = false; // a file that cannot be opened is not tried again
+    std::string m_buffer;
     int32_t m_lineCursor = 0;
     int32_t m_sectionCursor = 0;
 };

@@ -4,7 +4,7 @@
 // Windows-1252. Positions from Tell are byte offsets in the file.
 #pragma once
 
-#include "persistence/CollectionOfStrings.h"
+#include "splinta/persistence/CollectionOfStrings.h"
 
 #include <cstdio>
 
