@@ -1,0 +1,4 @@
+#include "splinta/plugin/ModuleName.h"
+
+const char ModuleName[] = "Splinta";
+char ModuleNameCopy[] = "Splinta";
