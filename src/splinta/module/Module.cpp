@@ -1,10 +1,25 @@
-// The module's one export. The plug-in frame (plugin/) holds the real entry; this file only makes
-// it the single visible symbol of Splinta.so.
+// The module's one export, and its one application object. Everything else lives in the static
+// libraries; unit tests link those and make their own application object when they need one.
+#include "platform/framework/ErrorBoundary.h"
+#include "splinta/plugin/Entry.h"
+#include "splinta/plugin/SplintaApp.h"
+
 #include <cstdint>
+
+namespace {
+
+CSplintaApp TheApp;
+
+// The library's start-up: InitInstance runs once, right after the application object exists.
+const bool AppStarted = fw::Guarded(false, [] { return TheApp.InitInstance(); });
+
+} // namespace
 
 extern "C" __attribute__((visibility("default"))) int32_t Ostrana_Entry(int32_t code, uint32_t* data)
 {
-    (void)code;
-    (void)data;
-    return -1; // replaced when the plug-in frame lands
+    try {
+        return SplintaEntry(code, data);
+    } catch (...) {
+        return -1;
+    }
 }

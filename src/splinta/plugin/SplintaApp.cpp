@@ -1,0 +1,37 @@
+#include "splinta/plugin/SplintaApp.h"
+
+#include "splinta/persistence/AppSettings.h"
+#include "splinta/persistence/IniFiles.h"
+
+#include <string>
+
+namespace {
+
+// Up to and including the last separator; empty when the path has none.
+std::string FolderOf(const std::string& path)
+{
+    std::string::size_type slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+} // namespace
+
+CSplintaApp::CSplintaApp() : fw::CWinApp(nullptr) {}
+
+CSplintaApp::~CSplintaApp()
+{
+    CAppSettings* settings = GetAppSettings();
+    SetAppSettings(nullptr);
+    delete settings;
+}
+
+bool CSplintaApp::InitInstance()
+{
+    fw::CWinApp::InitInstance();
+    CIniFiles::SetDefaultFileName("Splinta.ini");
+    CIniFiles::SetModuleFolder(FolderOf(fw::AfxGetModuleFileName()));
+    delete GetAppSettings();
+    SetAppSettings(new CAppSettings());
+    SetRegistryKey("Quendal");
+    return true;
+}
