@@ -411,8 +411,10 @@ bool CReadIni::NextSectionName(std::string& name)
         const std::string t = Trim(line);
         if (!t.empty() && t[0] == '[') {
             const size_t close = t.find(']');
-            name = Trim(
-                std::string_view(t).substr(1, close == std::string::npos ? std::string::npos : close - 1));
+            name = t.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+            while (!name.empty() && IsWhite(name.back())) {
+                name.pop_back();
+            }
             return true;
         }
     }

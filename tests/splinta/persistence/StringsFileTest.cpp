@@ -1,0 +1,63 @@
+#include "splinta/persistence/StringsFile.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(StringsFile, LongLinesComeInPiecesAndPositionsReturn)
+{
+    TempDir dir;
+    const std::string path = dir.Write("lines.txt", "0123456789\nshort\n");
+    CStringsFile file;
+    ASSERT_TRUE(file.Open(path.c_str()));
+    char buffer[8];
+    ASSERT_NE(file.ReadLine(buffer, sizeof buffer), nullptr);
+    EXPECT_STREQ(buffer, "0123456"); // size - 1 characters, no newline
+    ASSERT_NE(file.ReadLine(buffer, sizeof buffer), nullptr);
+    EXPECT_STREQ(buffer, "789\n");
+    const int32_t boundary = file.Tell();
+    ASSERT_NE(file.ReadLine(buffer, sizeof buffer), nullptr);
+    EXPECT_STREQ(buffer, "short\n");
+    EXPECT_EQ(file.ReadLine(buffer, sizeof buffer), nullptr);
+    ASSERT_TRUE(file.Seek(boundary));
+    ASSERT_NE(file.ReadLine(buffer, sizeof buffer), nullptr);
+    EXPECT_STREQ(buffer, "short\n");
+    file.Rewind();
+    ASSERT_NE(file.ReadLine(buffer, sizeof buffer), nullptr);
+    EXPECT_STREQ(buffer, "0123456");
+    EXPECT_TRUE(file.Close());
+    EXPECT_FALSE(file.Close());
+    EXPECT_FALSE(file.IsOpen());
+}
+
+TEST(StringsFile, MissingFileStaysClosed)
+{
+    TempDir dir;
+    CStringsFile file;
+    EXPECT_FALSE(file.Open(dir.File("none.txt").c_str()));
+    EXPECT_FALSE(file.IsOpen());
+    char buffer[4];
+    EXPECT_EQ(file.ReadLine(buffer, sizeof buffer), nullptr);
+}
+
+// A UTF-8 file cut into pieces inside a character must not lose or garble it.
+TEST(StringsFile, Utf8PieceNeverSplitsACharacter)
+{
+    TempDir dir;
+    const std::string path = dir.Write("utf8.txt", "ab\xC3\xA9\xE2\x82\xAC\n");
+    CStringsFile file;
+    ASSERT_TRUE(file.Open(path.c_str()));
+    EXPECT_TRUE(file.IsUtf8());
+    std::string joined;
+    char buffer[4];
+    while (file.ReadLine(buffer, sizeof buffer) != nullptr) {
+        joined += buffer;
+    }
+    EXPECT_EQ(joined, "ab\xE9\x80\n");
+}
+
+} // namespace
