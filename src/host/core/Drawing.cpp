@@ -1,0 +1,347 @@
+#include "host/core/Drawing.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ostrana {
+
+uint32_t FreshHandle()
+{
+    // Steps of 7 make consecutive entities' handles visibly unrelated to their order.
+    static uint32_t next = 0x00010000;
+    do {
+        next += 7;
+    } while ((next & 0xFFFF) == 0 || next == 0);
+    return next;
+}
+
+Drawing::Drawing()
+{
+    m_layouts.push_back(ViewLayout{DefaultLayout, {}});
+}
+
+Drawing::~Drawing()
+{
+    WithdrawWorkingFiles();
+}
+
+uint32_t Drawing::Index(Entity& e)
+{
+    e.handle = FreshHandle();
+    m_byHandle[e.handle] = e.serial;
+    return e.handle;
+}
+
+uint32_t Drawing::Insert(Entity e)
+{
+    if (e.serial == 0)
+        e.serial = m_nextSerial++;
+    else if (e.serial >= m_nextSerial)
+        m_nextSerial = e.serial + 1;
+    if (auto old = m_entities.find(e.serial); old != m_entities.end())
+        m_byHandle.erase(old->second.handle);
+    Entity& stored = m_entities[e.serial] = std::move(e);
+    if (stored.type == type::EmbeddedFile && !m_workingFolder.empty() && stored.workingName.empty())
+        OfferWorkingFile(stored);
+    return Index(stored);
+}
+
+namespace {
+Entity Flat(uint16_t t, const Mat4& plane, uint8_t colour)
+{
+    Entity e;
+    e.type = t;
+    e.placement = plane;
+    e.attributes[1] = 1; // pen
+    e.attributes[2] = colour;
+    return e;
+}
+} // namespace
+
+uint32_t Drawing::AddBody(MeshPtr mesh, const Mat4& placement, uint8_t colour)
+{
+    Entity e = Flat(type::Body, placement, colour);
+    e.mesh = std::move(mesh);
+    return Insert(std::move(e));
+}
+
+uint32_t Drawing::AddLine(Vec2 from, Vec2 to, const Mat4& plane, uint8_t colour)
+{
+    Entity e = Flat(type::Line, plane, colour);
+    e.points = {from, to};
+    return Insert(std::move(e));
+}
+
+uint32_t Drawing::AddArc(const ArcGeometry& arc, const Mat4& plane, uint8_t colour)
+{
+    Entity e = Flat(type::Arc, plane, colour);
+    e.arc = arc;
+    return Insert(std::move(e));
+}
+
+uint32_t Drawing::AddPolyline(std::vector<PolyVertex> vertices, const Mat4& plane, uint8_t colour)
+{
+    Entity e = Flat(type::Polyline, plane, colour);
+    e.vertices = std::move(vertices);
+    return Insert(std::move(e));
+}
+
+uint32_t Drawing::AddFlat(uint16_t t, std::vector<Vec2> points, const Mat4& plane, std::string text,
+                          uint8_t colour)
+{
+    Entity e = Flat(t, plane, colour);
+    e.points = std::move(points);
+    e.text = std::move(text);
+    return Insert(std::move(e));
+}
+
+uint32_t Drawing::AddEmbeddedFile(std::string name, std::vector<uint8_t> content)
+{
+    Entity e = Flat(type::EmbeddedFile, Mat4{}, 0);
+    e.fileName = std::move(name);
+    e.content = std::move(content);
+    return Insert(std::move(e));
+}
+
+Entity* Drawing::Find(uint32_t handle)
+{
+    auto it = m_byHandle.find(handle);
+    return it == m_byHandle.end() ? nullptr : FindSerial(it->second);
+}
+
+const Entity* Drawing::Find(uint32_t handle) const
+{
+    return const_cast<Drawing*>(this)->Find(handle);
+}
+
+Entity* Drawing::FindSerial(uint64_t serial)
+{
+    auto it = m_entities.find(serial);
+    return it == m_entities.end() ? nullptr : &it->second;
+}
+
+const Entity* Drawing::FindSerial(uint64_t serial) const
+{
+    return const_cast<Drawing*>(this)->FindSerial(serial);
+}
+
+std::vector<uint32_t> Drawing::Handles() const
+{
+    std::vector<uint32_t> r;
+    r.reserve(m_entities.size());
+    for (auto& [serial, e] : m_entities)
+        r.push_back(e.handle);
+    return r;
+}
+
+std::vector<uint32_t> Drawing::FindByAppData(const std::string& application, uint32_t tag,
+                                             const std::vector<uint8_t>& prefix) const
+{
+    std::vector<uint32_t> r;
+    for (auto& [serial, e] : m_entities) {
+        const AppRecord* a = e.FindAppData(application, tag);
+        if (a && a->data.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), a->data.begin()))
+            r.push_back(e.handle);
+    }
+    return r;
+}
+
+uint32_t Drawing::Renumber(uint32_t handle)
+{
+    Entity* e = Find(handle);
+    if (!e)
+        return 0;
+    m_byHandle.erase(handle);
+    return Index(*e);
+}
+
+bool Drawing::Remove(uint32_t handle)
+{
+    Entity* e = Find(handle);
+    if (!e)
+        return false;
+    Withdraw(*e);
+    m_byHandle.erase(handle);
+    m_entities.erase(e->serial);
+    return true;
+}
+
+void Drawing::RemoveAll()
+{
+    WithdrawWorkingFiles();
+    m_entities.clear();
+    m_byHandle.clear();
+}
+
+std::optional<Entity> Drawing::Snapshot(uint64_t serial)
+{
+    Entity* e = FindSerial(serial);
+    if (!e)
+        return std::nullopt;
+    TakeBack(*e);
+    return *e;
+}
+
+void Drawing::Restore(uint64_t serial, const std::optional<Entity>& state)
+{
+    Entity* now = FindSerial(serial);
+    if (!state) {
+        if (now)
+            Remove(now->handle);
+        return;
+    }
+    Entity e = *state;
+    e.serial = serial;
+    if (now) {
+        e.visible = now->visible;
+        e.workingName = now->workingName;
+        m_byHandle.erase(now->handle);
+        *now = std::move(e);
+        if (now->type == type::EmbeddedFile && !now->workingName.empty())
+            OfferWorkingFile(*now);
+        Index(*now);
+        return;
+    }
+    e.workingName.clear();
+    Insert(std::move(e));
+}
+
+void Drawing::SetAppData(uint32_t handle, const std::string& application, uint32_t tag,
+                         std::vector<uint8_t> data)
+{
+    Entity* e = Find(handle);
+    if (!e)
+        return;
+    for (AppRecord& r : e->appData)
+        if (r.application == application && r.tag == tag) {
+            r.data = std::move(data);
+            return;
+        }
+    e->appData.push_back(AppRecord{application, tag, std::move(data)});
+}
+
+size_t Drawing::AddLayout(const std::string& name)
+{
+    for (size_t i = 0; i < m_layouts.size(); ++i)
+        if (m_layouts[i].name == name)
+            return i;
+    m_layouts.push_back(ViewLayout{name, {}});
+    return m_layouts.size() - 1;
+}
+
+bool Drawing::SelectLayout(const std::string& name)
+{
+    for (size_t i = 0; i < m_layouts.size(); ++i)
+        if (m_layouts[i].name == name) {
+            m_currentLayout = i;
+            return true;
+        }
+    return false;
+}
+
+WorkView& Drawing::AddWorkView(const std::string& name, const std::array<uint8_t, 120>& record,
+                               const std::array<double, 4>& rectangle)
+{
+    WorkView v;
+    v.name = name;
+    v.viewRecord = record;
+    v.rectangle = rectangle;
+    v.snapshot.reserve(m_entities.size());
+    for (auto& [serial, e] : m_entities)
+        v.snapshot.push_back(ViewSnapshotEntry{serial, e.placement, e.visible});
+    CurrentLayout().views.push_back(std::move(v));
+    return CurrentLayout().views.back();
+}
+
+// ---- working files ------------------------------------------------------------------------------
+
+std::string Drawing::WorkingPath(const Entity& e) const
+{
+    return m_workingFolder + "/" + e.workingName;
+}
+
+namespace {
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(f.flush());
+}
+} // namespace
+
+bool Drawing::OfferWorkingFile(Entity& e)
+{
+    if (e.workingName.empty()) {
+        // "~os" + 6 hex digits + ".wf" = 12 characters: fits the 14-byte field with its terminator.
+        static uint32_t counter = static_cast<uint32_t>(::getpid()) << 8;
+        for (int attempt = 0; attempt < 100000; ++attempt) {
+            char name[16];
+            std::snprintf(name, sizeof name, "~os%06X.wf", ++counter & 0xFFFFFF);
+            if (!Exists(m_workingFolder + "/" + name)) {
+                e.workingName = name;
+                break;
+            }
+        }
+        if (e.workingName.empty())
+            return false;
+    }
+    if (!WriteWhole(WorkingPath(e), e.content)) {
+        e.workingName.clear();
+        return false;
+    }
+    return true;
+}
+
+void Drawing::TakeBack(Entity& e)
+{
+    if (e.type != type::EmbeddedFile || e.workingName.empty() || m_workingFolder.empty())
+        return;
+    std::ifstream f(WorkingPath(e), std::ios::binary);
+    if (!f)
+        return; // gone: keep what the drawing had
+    e.content.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void Drawing::Withdraw(Entity& e)
+{
+    if (e.type != type::EmbeddedFile || e.workingName.empty() || m_workingFolder.empty())
+        return;
+    TakeBack(e);
+    std::remove(WorkingPath(e).c_str());
+    e.workingName.clear();
+}
+
+void Drawing::OfferWorkingFiles(const std::string& folder)
+{
+    WithdrawWorkingFiles();
+    m_workingFolder = folder;
+    for (auto& [serial, e] : m_entities)
+        if (e.type == type::EmbeddedFile)
+            OfferWorkingFile(e);
+}
+
+void Drawing::TakeBackWorkingFiles()
+{
+    for (auto& [serial, e] : m_entities)
+        TakeBack(e);
+}
+
+void Drawing::WithdrawWorkingFiles()
+{
+    if (m_workingFolder.empty())
+        return;
+    for (auto& [serial, e] : m_entities)
+        Withdraw(e);
+    m_workingFolder.clear();
+}
+
+} // namespace ostrana

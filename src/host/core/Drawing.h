@@ -1,0 +1,113 @@
+// The drawing: entities in creation order, their handles, the camera, view layouts with their work
+// views, and the working files of embedded files.
+//
+// Handles are not stable: every insertion, replacement and load hands out a handle never used
+// before in this process (its low 16 bits are never 0, so u16 and u32 tests of a handle agree).
+// An entity's serial number stays with it for its whole life, including undo.
+//
+// Working files: once OfferWorkingFiles (folder) ran, every embedded file has a working file of at
+// most 13 characters in that folder; TakeBackWorkingFiles copies their content into the drawing;
+// the destructor and WithdrawWorkingFiles delete them.
+#pragma once
+
+#include "host/core/Entity.h"
+#include "host/core/Views.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace ostrana {
+
+class Drawing {
+public:
+    Drawing();
+    ~Drawing();
+    Drawing(const Drawing&) = delete;
+    Drawing& operator=(const Drawing&) = delete;
+
+    // ---- building (returns the new entity's handle) ----
+    uint32_t AddBody(MeshPtr mesh, const Mat4& placement, uint8_t colour = 7);
+    uint32_t AddLine(Vec2 from, Vec2 to, const Mat4& plane = {}, uint8_t colour = 7);
+    uint32_t AddArc(const ArcGeometry& arc, const Mat4& plane = {}, uint8_t colour = 7);
+    uint32_t AddPolyline(std::vector<PolyVertex> vertices, const Mat4& plane = {}, uint8_t colour = 7);
+    uint32_t AddFlat(uint16_t type, std::vector<Vec2> points, const Mat4& plane = {}, std::string text = {},
+                     uint8_t colour = 7);
+    uint32_t AddEmbeddedFile(std::string name, std::vector<uint8_t> content);
+    // Takes the entity as it is (serial 0 = a new one), gives it a fresh handle and returns it.
+    uint32_t Insert(Entity e);
+
+    // ---- access ----
+    Entity* Find(uint32_t handle);
+    const Entity* Find(uint32_t handle) const;
+    Entity* FindSerial(uint64_t serial);
+    const Entity* FindSerial(uint64_t serial) const;
+    const std::map<uint64_t, Entity>& Entities() const { return m_entities; }
+    size_t Count() const { return m_entities.size(); }
+    std::vector<uint32_t> Handles() const;
+    // Handles of the entities that carry a record of the application with this tag whose data
+    // starts with the given bytes.
+    std::vector<uint32_t> FindByAppData(const std::string& application, uint32_t tag,
+                                        const std::vector<uint8_t>& dataPrefix = {}) const;
+
+    // ---- changes ----
+    // Gives the entity a fresh handle (what a replacement does) and returns it; 0 if not found.
+    uint32_t Renumber(uint32_t handle);
+    bool Remove(uint32_t handle);
+    // Copy of the entity by serial, embedded content taken from its working file first.
+    std::optional<Entity> Snapshot(uint64_t serial);
+    // Puts an entity back into a recorded state (nullopt: removes it). A restored entity gets a
+    // fresh handle; its visible flag stays what it is now.
+    void Restore(uint64_t serial, const std::optional<Entity>& state);
+    void SetAppData(uint32_t handle, const std::string& application, uint32_t tag, std::vector<uint8_t> data);
+    void RemoveAll();
+
+    // ---- file name, camera, views ----
+    const std::string& FileName() const { return m_fileName; }
+    void SetFileName(std::string name) { m_fileName = std::move(name); }
+    Camera& GetCamera() { return m_camera; }
+    const Camera& GetCamera() const { return m_camera; }
+    std::vector<ViewLayout>& Layouts() { return m_layouts; }
+    const std::vector<ViewLayout>& Layouts() const { return m_layouts; }
+    ViewLayout& CurrentLayout() { return m_layouts[m_currentLayout]; }
+    const ViewLayout& CurrentLayout() const { return m_layouts[m_currentLayout]; }
+    size_t CurrentLayoutIndex() const { return m_currentLayout; }
+    // Creates the layout if it does not exist; returns its index.
+    size_t AddLayout(const std::string& name);
+    // False when no layout has that name.
+    bool SelectLayout(const std::string& name);
+    // A view of the given name in the current layout, with a snapshot of every entity.
+    WorkView& AddWorkView(const std::string& name, const std::array<uint8_t, 120>& record,
+                          const std::array<double, 4>& rectangle);
+
+    // ---- working files ----
+    void OfferWorkingFiles(const std::string& folder);
+    void TakeBackWorkingFiles();
+    void WithdrawWorkingFiles();
+    const std::string& WorkingFolder() const { return m_workingFolder; }
+    std::string WorkingPath(const Entity& e) const;
+
+    static constexpr const char* DefaultLayout = "Model";
+
+private:
+    uint32_t Index(Entity& e);
+    bool OfferWorkingFile(Entity& e);
+    void TakeBack(Entity& e);
+    void Withdraw(Entity& e);
+
+    std::map<uint64_t, Entity> m_entities;
+    std::unordered_map<uint32_t, uint64_t> m_byHandle;
+    uint64_t m_nextSerial = 1;
+    std::string m_fileName;
+    Camera m_camera;
+    std::vector<ViewLayout> m_layouts;
+    size_t m_currentLayout = 0;
+    std::string m_workingFolder; // empty until working files are offered
+};
+
+// A handle never handed out before in this process.
+uint32_t FreshHandle();
+
+} // namespace ostrana

@@ -1,0 +1,558 @@
+#include "host/core/DrawingFile.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace ostrana {
+
+using nlohmann::json;
+
+namespace {
+
+// ---- base64 --------------------------------------------------------------------------------------
+
+const char* const Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string Encode64(const uint8_t* p, size_t n)
+{
+    std::string out;
+    out.reserve((n + 2) / 3 * 4);
+    for (size_t i = 0; i < n; i += 3) {
+        uint32_t v = uint32_t(p[i]) << 16;
+        if (i + 1 < n)
+            v |= uint32_t(p[i + 1]) << 8;
+        if (i + 2 < n)
+            v |= p[i + 2];
+        out += Alphabet[(v >> 18) & 63];
+        out += Alphabet[(v >> 12) & 63];
+        out += i + 1 < n ? Alphabet[(v >> 6) & 63] : '=';
+        out += i + 2 < n ? Alphabet[v & 63] : '=';
+    }
+    return out;
+}
+
+bool Decode64(const std::string& s, std::vector<uint8_t>& out)
+{
+    if (s.size() % 4)
+        return false;
+    out.clear();
+    out.reserve(s.size() / 4 * 3);
+    for (size_t i = 0; i < s.size(); i += 4) {
+        uint32_t v = 0;
+        int pad = 0;
+        for (int k = 0; k < 4; ++k) {
+            char c = s[i + k];
+            int d;
+            if (c == '=' && i + 4 == s.size() && k >= 2) {
+                d = 0;
+                ++pad;
+            } else if (pad) {
+                return false;
+            } else {
+                const char* q = std::strchr(Alphabet, c);
+                if (!q || c == 0)
+                    return false;
+                d = static_cast<int>(q - Alphabet);
+            }
+            v = (v << 6) | static_cast<uint32_t>(d);
+        }
+        out.push_back(static_cast<uint8_t>(v >> 16));
+        if (pad < 2)
+            out.push_back(static_cast<uint8_t>(v >> 8));
+        if (pad < 1)
+            out.push_back(static_cast<uint8_t>(v));
+    }
+    return true;
+}
+
+// ---- writing -------------------------------------------------------------------------------------
+
+json Numbers(const Mat4& m)
+{
+    json a = json::array();
+    for (auto& row : m.m)
+        for (double v : row)
+            a.push_back(v);
+    return a;
+}
+
+json Point3(const Vec3& v)
+{
+    return json::array({v.x, v.y, v.z});
+}
+
+// ---- reading -------------------------------------------------------------------------------------
+
+struct Invalid {
+    std::string message;
+};
+
+[[noreturn]] void Fail(const std::string& where, const std::string& what)
+{
+    throw Invalid{where + ": " + what};
+}
+
+const json& Member(const json& o, const char* key, const std::string& where)
+{
+    auto it = o.find(key);
+    if (it == o.end())
+        Fail(where, std::string("\"") + key + "\" is missing");
+    return *it;
+}
+
+double Number(const json& v, const std::string& where)
+{
+    if (!v.is_number())
+        Fail(where, "expected a number");
+    double d = v.get<double>();
+    if (!std::isfinite(d))
+        Fail(where, "expected a finite number");
+    return d;
+}
+
+long Integer(const json& v, const std::string& where, long lo, long hi)
+{
+    if (!v.is_number_integer() && !v.is_number_unsigned())
+        Fail(where, "expected a whole number");
+    long long n = v.is_number_unsigned()
+                      ? static_cast<long long>(std::min<uint64_t>(v.get<uint64_t>(), INT64_MAX))
+                      : v.get<long long>();
+    if (n < lo || n > hi)
+        Fail(where, "expected a number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+                        ", found " + std::to_string(n));
+    return static_cast<long>(n);
+}
+
+const std::string& String(const json& v, const std::string& where)
+{
+    if (!v.is_string())
+        Fail(where, "expected a text");
+    return v.get_ref<const std::string&>();
+}
+
+const json& Array(const json& v, const std::string& where, size_t exactSize = SIZE_MAX)
+{
+    if (!v.is_array())
+        Fail(where, "expected a list");
+    if (exactSize != SIZE_MAX && v.size() != exactSize)
+        Fail(where, "expected " + std::to_string(exactSize) + " values, found " + std::to_string(v.size()));
+    return v;
+}
+
+Mat4 Matrix(const json& v, const std::string& where)
+{
+    Array(v, where, 16);
+    Mat4 m;
+    for (int i = 0; i < 16; ++i)
+        m.m[i / 4][i % 4] = Number(v[i], where + "[" + std::to_string(i) + "]");
+    return m;
+}
+
+Vec3 Point3(const json& v, const std::string& where)
+{
+    Array(v, where, 3);
+    return {Number(v[0], where), Number(v[1], where), Number(v[2], where)};
+}
+
+Vec2 Point2(const json& v, const std::string& where)
+{
+    Array(v, where, 2);
+    return {Number(v[0], where), Number(v[1], where)};
+}
+
+std::vector<uint8_t> Bytes(const json& v, const std::string& where)
+{
+    std::vector<uint8_t> out;
+    if (!Decode64(String(v, where), out))
+        Fail(where, "not valid base64");
+    return out;
+}
+
+MeshPtr ReadMesh(const json& m, const std::string& where)
+{
+    if (!m.is_object())
+        Fail(where, "expected an object");
+    const json& vs = Array(Member(m, "vertices", where), where + ".vertices");
+    const json& ts = Array(Member(m, "triangles", where), where + ".triangles");
+    if (vs.size() % 3)
+        Fail(where + ".vertices", "expected x, y, z triples");
+    if (ts.size() % 3)
+        Fail(where + ".triangles", "expected triples of vertex numbers");
+    auto mesh = std::make_shared<Mesh>();
+    mesh->vertices.reserve(vs.size() / 3);
+    for (size_t i = 0; i < vs.size(); i += 3)
+        mesh->vertices.push_back({Number(vs[i], where + ".vertices"), Number(vs[i + 1], where + ".vertices"),
+                                  Number(vs[i + 2], where + ".vertices")});
+    const long last = static_cast<long>(mesh->vertices.size()) - 1;
+    mesh->triangles.reserve(ts.size() / 3);
+    for (size_t i = 0; i < ts.size(); i += 3) {
+        std::array<uint32_t, 3> t{};
+        for (int k = 0; k < 3; ++k) {
+            std::string w = where + ".triangles[" + std::to_string(i + k) + "]";
+            if (last < 0)
+                Fail(w, "refers to a vertex, but the mesh has none");
+            t[k] = static_cast<uint32_t>(Integer(ts[i + k], w, 0, last));
+        }
+        mesh->triangles.push_back(t);
+    }
+    return mesh;
+}
+
+Entity ReadEntity(const json& j, const std::string& where, const std::vector<MeshPtr>& meshes)
+{
+    if (!j.is_object())
+        Fail(where, "expected an object");
+    Entity e;
+    e.type = static_cast<uint16_t>(Integer(Member(j, "type", where), where + ".type", 0, 0xFFFF));
+    if (!IsKnownType(e.type))
+        Fail(where + ".type", "entity type " + std::to_string(e.type) + " is not one this host knows");
+    const std::string tw = where + " (" + TypeName(e.type) + ")";
+    if (auto a = j.find("attributes"); a != j.end()) {
+        Array(*a, tw + ".attributes", 10);
+        for (int i = 0; i < 10; ++i)
+            e.attributes[i] = static_cast<uint8_t>(Integer((*a)[i], tw + ".attributes", 0, 255));
+    }
+    if (auto v = j.find("visible"); v != j.end()) {
+        if (!v->is_boolean())
+            Fail(tw + ".visible", "expected true or false");
+        e.visible = v->get<bool>();
+    }
+    if (auto p = j.find("placement"); p != j.end())
+        e.placement = Matrix(*p, tw + ".placement");
+    if (auto n = j.find("name"); n != j.end())
+        e.name = String(*n, tw + ".name");
+
+    switch (e.type) {
+    case type::Body: {
+        long n = Integer(Member(j, "mesh", tw), tw + ".mesh", 0, static_cast<long>(meshes.size()) - 1);
+        e.mesh = meshes[static_cast<size_t>(n)];
+        break;
+    }
+    case type::Arc: {
+        const json& a = Member(j, "arc", tw);
+        std::string aw = tw + ".arc";
+        if (!a.is_object())
+            Fail(aw, "expected an object");
+        Vec2 c = Point2(Member(a, "centre", aw), aw + ".centre");
+        e.arc = {c.x, c.y, Number(Member(a, "radius", aw), aw + ".radius"),
+                 Number(Member(a, "start", aw), aw + ".start"), Number(Member(a, "end", aw), aw + ".end")};
+        break;
+    }
+    case type::Polyline: {
+        const json& vs = Array(Member(j, "vertices", tw), tw + ".vertices");
+        if (vs.size() > 0xFFFF)
+            Fail(tw + ".vertices", "more than 65535 vertices");
+        for (size_t i = 0; i < vs.size(); ++i) {
+            std::string vw = tw + ".vertices[" + std::to_string(i) + "]";
+            Array(vs[i], vw, 3);
+            // A gap (no segment before this vertex) is stored as a null bulge.
+            double h = vs[i][0].is_null() ? std::nan("") : Number(vs[i][0], vw);
+            e.vertices.push_back({h, Number(vs[i][1], vw), Number(vs[i][2], vw)});
+        }
+        break;
+    }
+    case type::EmbeddedFile: {
+        const json& f = Member(j, "file", tw);
+        std::string fw = tw + ".file";
+        if (!f.is_object())
+            Fail(fw, "expected an object");
+        e.fileName = String(Member(f, "name", fw), fw + ".name");
+        if (e.fileName.empty() || e.fileName.size() > 127)
+            Fail(fw + ".name", "a name of 1 to 127 characters is needed");
+        e.content = Bytes(Member(f, "content", fw), fw + ".content");
+        break;
+    }
+    default: {
+        // Lines and the point-list types.
+        const json& ps = Array(Member(j, "points", tw), tw + ".points");
+        if (e.type == type::Line && ps.size() != 2)
+            Fail(tw + ".points", "a line needs 2 points");
+        for (size_t i = 0; i < ps.size(); ++i)
+            e.points.push_back(Point2(ps[i], tw + ".points[" + std::to_string(i) + "]"));
+        if (auto t = j.find("text"); t != j.end())
+            e.text = String(*t, tw + ".text");
+        break;
+    }
+    }
+    if (auto a = j.find("appData"); a != j.end()) {
+        if (!a->is_object())
+            Fail(tw + ".appData", "expected an object keyed by application name");
+        for (auto& [application, records] : a->items()) {
+            std::string aw = tw + ".appData." + application;
+            Array(records, aw);
+            for (size_t i = 0; i < records.size(); ++i) {
+                std::vector<uint8_t> data = Bytes(records[i], aw + "[" + std::to_string(i) + "]");
+                if (data.size() < 4 || data.size() > 4096)
+                    Fail(aw + "[" + std::to_string(i) + "]", "a record holds 4 to 4096 bytes");
+                uint32_t tag;
+                std::memcpy(&tag, data.data(), 4);
+                if (e.FindAppData(application, tag))
+                    Fail(aw + "[" + std::to_string(i) + "]", "a second record with the same tag");
+                e.appData.push_back(AppRecord{application, tag, std::move(data)});
+            }
+        }
+    }
+    return e;
+}
+
+std::unique_ptr<Drawing> Read(const json& root)
+{
+    if (!root.is_object())
+        Fail("the file", "is not a JSON object");
+    auto f = root.find("format");
+    if (f == root.end() || !f->is_string() || f->get<std::string>() != DrawingFile::Format)
+        Fail("the file",
+             std::string("is not an Ostrana drawing (\"format\" must be \"") + DrawingFile::Format + "\")");
+    long version = Integer(Member(root, "version", "the file"), "version", 1, 1000);
+    if (version > DrawingFile::Version)
+        Fail("version", "drawing version " + std::to_string(version) + " is newer than this host reads (" +
+                            std::to_string(DrawingFile::Version) + ")");
+
+    auto d = std::make_unique<Drawing>();
+    std::vector<MeshPtr> meshes;
+    if (auto m = root.find("meshes"); m != root.end()) {
+        Array(*m, "meshes");
+        for (size_t i = 0; i < m->size(); ++i)
+            meshes.push_back(ReadMesh((*m)[i], "meshes[" + std::to_string(i) + "]"));
+    }
+    std::vector<uint64_t> serialOf; // file index -> serial
+    const json& entities = Array(Member(root, "entities", "the file"), "entities");
+    std::vector<Entity> read;
+    read.reserve(entities.size());
+    for (size_t i = 0; i < entities.size(); ++i)
+        read.push_back(ReadEntity(entities[i], "entities[" + std::to_string(i) + "]", meshes));
+    for (Entity& e : read)
+        serialOf.push_back(d->Find(d->Insert(std::move(e)))->serial);
+
+    if (auto c = root.find("camera"); c != root.end()) {
+        if (!c->is_object())
+            Fail("camera", "expected an object");
+        Camera& cam = d->GetCamera();
+        cam.eye = Point3(Member(*c, "eye", "camera"), "camera.eye");
+        cam.target = Point3(Member(*c, "target", "camera"), "camera.target");
+        cam.up = Point3(Member(*c, "up", "camera"), "camera.up");
+        cam.height = Number(Member(*c, "height", "camera"), "camera.height");
+        if (auto n = c->find("near"); n != c->end())
+            cam.nearPlane = Number(*n, "camera.near");
+        if (auto n = c->find("far"); n != c->end())
+            cam.farPlane = Number(*n, "camera.far");
+        if (auto n = c->find("projection"); n != c->end())
+            cam.projection = static_cast<uint32_t>(Integer(*n, "camera.projection", 0, 1));
+    }
+    if (auto ls = root.find("layouts"); ls != root.end()) {
+        Array(*ls, "layouts");
+        for (size_t i = 0; i < ls->size(); ++i) {
+            std::string lw = "layouts[" + std::to_string(i) + "]";
+            const json& l = (*ls)[i];
+            if (!l.is_object())
+                Fail(lw, "expected an object");
+            const std::string& name = String(Member(l, "name", lw), lw + ".name");
+            if (name.empty())
+                Fail(lw + ".name", "a layout needs a name");
+            ViewLayout& layout = d->Layouts()[d->AddLayout(name)];
+            if (auto vs = l.find("views"); vs != l.end()) {
+                Array(*vs, lw + ".views");
+                for (size_t k = 0; k < vs->size(); ++k) {
+                    std::string vw = lw + ".views[" + std::to_string(k) + "]";
+                    const json& v = (*vs)[k];
+                    if (!v.is_object())
+                        Fail(vw, "expected an object");
+                    WorkView view;
+                    view.name = String(Member(v, "name", vw), vw + ".name");
+                    if (view.name.empty() || layout.Find(view.name))
+                        Fail(vw + ".name", "views of a layout need distinct names");
+                    std::vector<uint8_t> rec = Bytes(Member(v, "view", vw), vw + ".view");
+                    if (rec.size() != view.viewRecord.size())
+                        Fail(vw + ".view", "a view record has 120 bytes");
+                    std::copy(rec.begin(), rec.end(), view.viewRecord.begin());
+                    const json& r = Array(Member(v, "rectangle", vw), vw + ".rectangle", 4);
+                    for (int q = 0; q < 4; ++q)
+                        view.rectangle[q] = Number(r[q], vw + ".rectangle");
+                    if (auto s = v.find("snapshot"); s != v.end()) {
+                        Array(*s, vw + ".snapshot");
+                        for (size_t q = 0; q < s->size(); ++q) {
+                            std::string sw = vw + ".snapshot[" + std::to_string(q) + "]";
+                            const json& item = (*s)[q];
+                            if (!item.is_object())
+                                Fail(sw, "expected an object");
+                            long index = Integer(Member(item, "entity", sw), sw + ".entity", 0,
+                                                 static_cast<long>(serialOf.size()) - 1);
+                            ViewSnapshotEntry entry{serialOf[static_cast<size_t>(index)],
+                                                    Matrix(Member(item, "placement", sw), sw + ".placement"),
+                                                    true};
+                            if (auto vis = item.find("visible"); vis != item.end() && vis->is_boolean())
+                                entry.visible = vis->get<bool>();
+                            view.snapshot.push_back(entry);
+                        }
+                    }
+                    layout.views.push_back(std::move(view));
+                }
+            }
+        }
+    }
+    if (auto cur = root.find("currentLayout"); cur != root.end())
+        if (!d->SelectLayout(String(*cur, "currentLayout")))
+            Fail("currentLayout", "names no layout of the file");
+    return d;
+}
+
+} // namespace
+
+std::string DrawingFile::ToJson(const Drawing& d)
+{
+    json root;
+    root["format"] = Format;
+    root["version"] = Version;
+    const Camera& c = d.GetCamera();
+    root["camera"] = {{"eye", Point3(c.eye)},      {"target", Point3(c.target)}, {"up", Point3(c.up)},
+                      {"height", c.height},        {"near", c.nearPlane},        {"far", c.farPlane},
+                      {"projection", c.projection}};
+    std::map<const Mesh*, size_t> meshIndex;
+    json meshes = json::array();
+    json entities = json::array();
+    std::map<uint64_t, size_t> indexOf;
+    for (auto& [serial, e] : d.Entities()) {
+        indexOf[serial] = entities.size();
+        json j;
+        j["type"] = e.type;
+        j["attributes"] = e.attributes;
+        if (!e.name.empty())
+            j["name"] = e.name;
+        if (!e.visible)
+            j["visible"] = false;
+        j["placement"] = Numbers(e.placement);
+        switch (e.type) {
+        case type::Body: {
+            const Mesh* m = e.mesh.get();
+            static const Mesh empty;
+            if (!m)
+                m = &empty;
+            auto it = meshIndex.find(m);
+            if (it == meshIndex.end()) {
+                json vs = json::array(), ts = json::array();
+                for (const Vec3& v : m->vertices)
+                    vs.push_back(v.x), vs.push_back(v.y), vs.push_back(v.z);
+                for (auto& t : m->triangles)
+                    ts.push_back(t[0]), ts.push_back(t[1]), ts.push_back(t[2]);
+                it = meshIndex.emplace(m, meshes.size()).first;
+                meshes.push_back({{"vertices", std::move(vs)}, {"triangles", std::move(ts)}});
+            }
+            j["mesh"] = it->second;
+            break;
+        }
+        case type::Arc:
+            j["arc"] = {{"centre", {e.arc.cx, e.arc.cy}},
+                        {"radius", e.arc.radius},
+                        {"start", e.arc.start},
+                        {"end", e.arc.end}};
+            break;
+        case type::Polyline: {
+            json vs = json::array();
+            for (const PolyVertex& v : e.vertices)
+                vs.push_back({std::isnan(v.h) ? json(nullptr) : json(v.h), v.x, v.y});
+            j["vertices"] = std::move(vs);
+            break;
+        }
+        case type::EmbeddedFile:
+            j["file"] = {{"name", e.fileName}, {"content", Encode64(e.content.data(), e.content.size())}};
+            break;
+        default: {
+            json ps = json::array();
+            for (const Vec2& p : e.points)
+                ps.push_back({p.x, p.y});
+            j["points"] = std::move(ps);
+            if (!e.text.empty())
+                j["text"] = e.text;
+            break;
+        }
+        }
+        if (!e.appData.empty()) {
+            json a = json::object();
+            for (const AppRecord& r : e.appData)
+                a[r.application].push_back(Encode64(r.data.data(), r.data.size()));
+            j["appData"] = std::move(a);
+        }
+        entities.push_back(std::move(j));
+    }
+    root["meshes"] = std::move(meshes);
+    root["entities"] = std::move(entities);
+    json layouts = json::array();
+    for (const ViewLayout& l : d.Layouts()) {
+        json views = json::array();
+        for (const WorkView& v : l.views) {
+            json snapshot = json::array();
+            for (const ViewSnapshotEntry& s : v.snapshot) {
+                auto it = indexOf.find(s.serial);
+                if (it == indexOf.end())
+                    continue; // the entity has gone since
+                json item = {{"entity", it->second}, {"placement", Numbers(s.placement)}};
+                if (!s.visible)
+                    item["visible"] = false;
+                snapshot.push_back(std::move(item));
+            }
+            views.push_back({{"name", v.name},
+                             {"view", Encode64(v.viewRecord.data(), v.viewRecord.size())},
+                             {"rectangle", v.rectangle},
+                             {"snapshot", std::move(snapshot)}});
+        }
+        layouts.push_back({{"name", l.name}, {"views", std::move(views)}});
+    }
+    root["layouts"] = std::move(layouts);
+    root["currentLayout"] = d.CurrentLayout().name;
+    return root.dump(1) + "\n";
+}
+
+std::unique_ptr<Drawing> DrawingFile::FromJson(const std::string& text, std::string* error)
+{
+    auto say = [&](const std::string& m) {
+        if (error)
+            *error = "not a valid drawing: " + m;
+        return nullptr;
+    };
+    json root;
+    try {
+        root = json::parse(text);
+    } catch (const json::parse_error& e) {
+        return say(std::string("the JSON cannot be read (") + e.what() + ")");
+    }
+    try {
+        return Read(root);
+    } catch (const Invalid& e) {
+        return say(e.message);
+    } catch (const json::exception& e) {
+        return say(e.what());
+    }
+}
+
+std::unique_ptr<Drawing> DrawingFile::Load(const std::string& path, std::string* error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error)
+            *error = "cannot open \"" + path + "\"";
+        return nullptr;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) {
+        if (error)
+            *error = "cannot read \"" + path + "\"";
+        return nullptr;
+    }
+    auto d = FromJson(ss.str(), error);
+    if (!d && error)
+        *error = "\"" + path + "\" is " + *error;
+    return d;
+}
+
+SaveResult DrawingFile::Save(const std::string& path, const Drawing& drawing, std::string* error)
+{
+    return AtomicFile::Write(path, ToJson(drawing), error);
+}
+
+} // namespace ostrana

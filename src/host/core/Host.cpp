@@ -1,0 +1,305 @@
+#include "host/core/Host.h"
+
+#include "host/core/Blocks.h"
+
+#include <algorithm>
+#include <climits>
+#include <dlfcn.h>
+#include <unistd.h>
+
+namespace ostrana {
+
+namespace {
+
+struct ContextSlot {
+    Host* host = nullptr;
+    ModuleConnection* module = nullptr; // nullptr: the host's own context, direct callbacks
+    bool used = false;
+};
+
+// Contexts are small numbers above a base that no address or handle of ours resembles.
+constexpr uint32_t ContextBase = 0x0C470000;
+
+std::vector<ContextSlot>& Slots()
+{
+    static std::vector<ContextSlot> slots;
+    return slots;
+}
+
+constexpr uint16_t FirstApplicationId = 0x0A01;
+
+std::string CurrentDirectory()
+{
+    char buf[PATH_MAX];
+    return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
+}
+
+std::string Absolute(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/')
+        return path;
+    return CurrentDirectory() + "/" + path;
+}
+
+} // namespace
+
+Host::Host(std::string workingFolder)
+    : m_drawing(std::make_unique<Drawing>()),
+      m_workingFolder(workingFolder.empty() ? CurrentDirectory() : std::move(workingFolder))
+{
+    m_drawing->OfferWorkingFiles(m_workingFolder);
+}
+
+Host::~Host()
+{
+    // The drawing closes with the host: modules drop what they hold of it while the gate still works.
+    NotifyModules(entry::NotifyDrawingClosing, 0);
+    m_modules.clear();
+    if (m_ownContext)
+        ReleaseContext(m_ownContext);
+}
+
+// ---- contexts and the gate -----------------------------------------------------------------------
+
+uint32_t Host::RegisterContext(ModuleConnection* module)
+{
+    auto& slots = Slots();
+    size_t i = 0;
+    while (i < slots.size() && slots[i].used)
+        ++i;
+    if (i == slots.size())
+        slots.emplace_back();
+    slots[i] = ContextSlot{this, module, true};
+    return ContextBase + static_cast<uint32_t>(i);
+}
+
+void Host::ReleaseContext(uint32_t context)
+{
+    auto& slots = Slots();
+    uint32_t i = context - ContextBase;
+    if (i < slots.size())
+        slots[i] = ContextSlot{};
+}
+
+uint32_t Host::OpenContext()
+{
+    if (!m_ownContext)
+        m_ownContext = RegisterContext(nullptr);
+    return m_ownContext;
+}
+
+uint32_t Host::Gate(void* block, uint32_t context, uint32_t code)
+{
+    auto& slots = Slots();
+    uint32_t i = context - ContextBase;
+    if (i >= slots.size() || !slots[i].used)
+        return 0;
+    Host& host = *slots[i].host;
+    host.m_callers.push_back(slots[i].module);
+    uint32_t r = 0;
+    try {
+        r = host.Dispatch(code, static_cast<uint8_t*>(block));
+    } catch (...) {
+        // Nothing the host does may unwind into the module.
+        ++host.m_counters.failedCalls;
+        r = 0;
+    }
+    host.m_callers.pop_back();
+    return r;
+}
+
+uint32_t Host::Call(uint32_t code, void* block, uint32_t context)
+{
+    return Gate(block, context ? context : OpenContext(), code);
+}
+
+uint32_t Host::RunCallback(uint32_t function, uint32_t argument)
+{
+    ModuleConnection* caller = m_callers.empty() ? nullptr : m_callers.back();
+    if (caller)
+        return caller->RunCallback(function, argument);
+    return AddressOf<std::remove_pointer_t<CallbackFunction>>(function)(argument);
+}
+
+// ---- modules -------------------------------------------------------------------------------------
+
+ModuleConnection* Host::LoadModule(const std::string& path, std::string* error, CallbackMode mode)
+{
+    void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        if (error)
+            *error = "cannot load the module \"" + path + "\": " + ::dlerror();
+        return nullptr;
+    }
+    auto entry = reinterpret_cast<EntryFunction>(::dlsym(library, "Ostrana_Entry"));
+    if (!entry) {
+        if (error)
+            *error = "the module \"" + path + "\" has no function Ostrana_Entry";
+        return nullptr;
+    }
+    m_modules.push_back(std::make_unique<ModuleConnection>(*this, entry, mode, path, library));
+    ModuleConnection* module = m_modules.back().get();
+    if (!module->Connect()) {
+        if (error)
+            *error = "the module \"" + path + "\" did not accept the host's gate";
+        m_modules.pop_back();
+        return nullptr;
+    }
+    return module;
+}
+
+ModuleConnection& Host::ConnectEntry(EntryFunction entry, CallbackMode mode)
+{
+    m_modules.push_back(std::make_unique<ModuleConnection>(*this, entry, mode, std::string(), nullptr));
+    m_modules.back()->Connect();
+    return *m_modules.back();
+}
+
+void Host::NotifyModules(uint32_t number, uint32_t argument)
+{
+    for (auto& m : m_modules)
+        if (m->Connected())
+            m->Notify(number, argument);
+}
+
+void Host::RunModal(const std::function<void()>& dialog)
+{
+    NotifyModules(entry::NotifyEnableWindow, 0);
+    struct Enable {
+        Host& host;
+        ~Enable() { host.NotifyModules(entry::NotifyEnableWindow, 1); }
+    } enable{*this};
+    dialog();
+}
+
+// ---- drawing files -------------------------------------------------------------------------------
+
+void Host::FinishOpen(std::unique_ptr<Drawing> drawing)
+{
+    NotifyModules(entry::NotifyDrawingClosing, 0);
+    m_drawing->WithdrawWorkingFiles();
+    m_journal.Clear();
+    m_sets.clear();
+    m_dynamic.clear();
+    m_lastDrawn.clear();
+    m_drawing = std::move(drawing);
+    m_drawing->OfferWorkingFiles(m_workingFolder);
+}
+
+bool Host::OpenDrawing(const std::string& path, std::string* error)
+{
+    std::unique_ptr<Drawing> d = DrawingFile::Load(path, error);
+    if (!d)
+        return false;
+    d->SetFileName(Absolute(path));
+    FinishOpen(std::move(d));
+    return true;
+}
+
+void Host::AdoptDrawing(std::unique_ptr<Drawing> drawing)
+{
+    FinishOpen(std::move(drawing));
+}
+
+void Host::CloseDrawing()
+{
+    FinishOpen(std::make_unique<Drawing>());
+}
+
+SaveResult Host::WriteDrawing(const std::string& path, std::string* error)
+{
+    m_drawing->TakeBackWorkingFiles();
+    return DrawingFile::Save(path, *m_drawing, error);
+}
+
+SaveResult Host::SaveDrawing(const std::string& path, std::string* error)
+{
+    SaveResult r = WriteDrawing(path, error);
+    if (r == SaveResult::Written)
+        m_drawing->SetFileName(Absolute(path));
+    return r;
+}
+
+// ---- commands and state --------------------------------------------------------------------------
+
+bool Host::RunHostCommand(const std::string& name)
+{
+    if (name == "Undo") {
+        ++m_counters.undos;
+        if (m_journal.Undo(*m_drawing))
+            Refresh(m_counters.refreshes);
+        return true;
+    }
+    if (name == "AutoZoom") {
+        ++m_counters.autoZooms;
+        // Fit the camera's height to the world references of every visible entity.
+        bool any = false;
+        Vec3 lo, hi;
+        for (auto& [serial, e] : m_drawing->Entities()) {
+            if (!e.visible)
+                continue;
+            Vec3 p = e.WorldReference();
+            if (!any)
+                lo = hi = p;
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+            any = true;
+        }
+        if (any) {
+            Camera& c = m_drawing->GetCamera();
+            Vec3 centre = (lo + hi) * 0.5;
+            Vec3 dir = (c.eye - c.target).Normalised();
+            double size = std::max((hi - lo).Length(), 1.0);
+            c.target = centre;
+            c.eye = centre + dir * (size * 2);
+            c.height = size * 1.2;
+        }
+        Refresh(m_counters.refreshes);
+        return true;
+    }
+    m_unknownCommands.push_back(name);
+    return false;
+}
+
+uint16_t Host::RegisterApplication(const std::string& name)
+{
+    auto it = std::find(m_applications.begin(), m_applications.end(), name);
+    if (it == m_applications.end()) {
+        m_applications.push_back(name);
+        it = m_applications.end() - 1;
+    }
+    return static_cast<uint16_t>(FirstApplicationId + (it - m_applications.begin()));
+}
+
+std::string Host::ApplicationName(uint16_t id) const
+{
+    size_t i = static_cast<uint16_t>(id - FirstApplicationId);
+    return i < m_applications.size() ? m_applications[i] : std::string();
+}
+
+std::optional<uint8_t> Host::HighlightColour(uint32_t handle) const
+{
+    for (auto it = m_sets.rbegin(); it != m_sets.rend(); ++it)
+        if (it->second.shown && std::find(it->second.entities.begin(), it->second.entities.end(), handle) !=
+                                    it->second.entities.end())
+            return it->second.colour;
+    return std::nullopt;
+}
+
+std::optional<Vec3> Host::LastDrawnDisplacement(uint32_t handle) const
+{
+    auto it = m_lastDrawn.find(handle);
+    if (it == m_lastDrawn.end())
+        return std::nullopt;
+    const auto& m = it->second.m;
+    return Vec3{m[3][0], m[3][1], m[3][2]};
+}
+
+void Host::Refresh(int& counter)
+{
+    ++counter;
+    if (m_interaction)
+        m_interaction->Redraw();
+}
+
+} // namespace ostrana

@@ -1,0 +1,178 @@
+// The headless stand-in host: one drawing, its undo, highlight and hide sets, dynamic drawing, the
+// connected modules and the operation gate they call. The desktop application and every test sit
+// on it. How a test uses it:
+//
+//   ostrana::Host host;                      // empty drawing; working folder = current directory
+//   ostrana::Drawing& d = host.GetDrawing();
+//   uint32_t body = d.AddBody(ostrana::MakeBox(10, 20, 30), ostrana::Mat4::Translation({5, 0, 0}));
+//   uint32_t path = d.AddPolyline({{0, 0, 0}, {0, 100, 0}, {25, 100, 50}});
+//   ostrana::ScriptedInteraction script;     // queued answers for selections, picks, colours
+//   host.SetInteraction(&script);
+//   ostrana::ModuleConnection& m = host.ConnectEntry(&SplintaEntry);  // or host.LoadModule(path)
+//   m.RunCommand();                          // entry code 4
+//   ... drive the module; handles change on replacement, so find entities again with
+//   d.FindByAppData ("Splinta", tag) or keep Entity::serial; read d.Find (h)->placement,
+//   host.LastDrawnDisplacement (h) after a dynamic loop, host.GetDrawing ().Layouts () ...
+//   host.SaveDrawing ("out.prt"); host.OpenDrawing ("out.prt", &error);
+//
+// A gate call without a module (to test block decoding) uses host.OpenContext () as its context:
+//   ostrana::Host::Gate (block, host.OpenContext (), ostrana::op::ReadEntity);
+//
+// Working files of embedded files live in the working folder, which must be the process's current
+// directory while a module uses them (modules open working names relative to it).
+#pragma once
+
+#include "host/core/Drawing.h"
+#include "host/core/DrawingFile.h"
+#include "host/core/Interaction.h"
+#include "host/core/ModuleConnection.h"
+#include "host/core/Palette.h"
+#include "host/core/UndoJournal.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ostrana {
+
+class Host {
+public:
+    explicit Host(std::string workingFolder = {});
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    Drawing& GetDrawing() { return *m_drawing; }
+    const Drawing& GetDrawing() const { return *m_drawing; }
+
+    // ---- drawing files ----
+    // Opens a drawing file. On failure the message names what is wrong and nothing changes.
+    bool OpenDrawing(const std::string& path, std::string* error);
+    // Writes the drawing (working files taken back first) and makes path its file name.
+    SaveResult SaveDrawing(const std::string& path, std::string* error = nullptr);
+    // Writes a copy; the drawing keeps its file name.
+    SaveResult WriteDrawing(const std::string& path, std::string* error = nullptr);
+    // Notification 5 to every module, then an empty unnamed drawing.
+    void CloseDrawing();
+    // Replaces the drawing by one built elsewhere (a generator, a loaded file): fresh handles.
+    void AdoptDrawing(std::unique_ptr<Drawing> drawing);
+
+    // ---- modules ----
+    // dlopen, Ostrana_Entry, code 3 and the queries. nullptr with a message on failure.
+    ModuleConnection* LoadModule(const std::string& path, std::string* error,
+                                 CallbackMode mode = CallbackMode::Direct);
+    // A module linked into this process, entered through its entry function.
+    ModuleConnection& ConnectEntry(EntryFunction entry, CallbackMode mode = CallbackMode::Direct);
+    const std::vector<std::unique_ptr<ModuleConnection>>& Modules() const { return m_modules; }
+    void NotifyModules(uint32_t number, uint32_t argument);
+    // Runs one of the host's own modal dialogs: modules get notification 14 with 0 before and 1 after.
+    void RunModal(const std::function<void()>& dialog);
+
+    // ---- user ----
+    void SetInteraction(Interaction* interaction) { m_interaction = interaction; }
+    Interaction* GetInteraction() const { return m_interaction; }
+
+    // ---- the gate ----
+    // The function handed to modules (HostGateFn shape). Unknown contexts and codes answer 0.
+    static uint32_t Gate(void* block, uint32_t context, uint32_t code);
+    // A context for gate calls made without a module; its callbacks run directly.
+    uint32_t OpenContext();
+    // One operation as if called by the module of that context (0: the host's own context).
+    uint32_t Call(uint32_t code, void* block, uint32_t context = 0);
+
+    // ---- commands ----
+    // "Undo" and "AutoZoom"; false for any other name.
+    bool RunHostCommand(const std::string& name);
+    bool Undo() { return m_journal.Undo(*m_drawing); }
+    UndoJournal& Journal() { return m_journal; }
+
+    // ---- state ----
+    const Palette& GetPalette() const { return m_palette; }
+    uint16_t RegisterApplication(const std::string& name);
+    std::string ApplicationName(uint16_t id) const;
+    const std::vector<std::string>& CommandNames() const { return m_commandNames; }
+    const std::vector<std::string>& ApplicationNames() const { return m_applications; }
+
+    struct HighlightSet {
+        std::vector<uint32_t> entities;
+        uint8_t colour = 0;
+        bool shown = false;
+        bool hiding = false;
+        std::vector<uint64_t> hidden; // serials this set made invisible
+    };
+    const std::map<uint32_t, HighlightSet>& HighlightSets() const { return m_sets; }
+    // The colour of the most recently created shown set holding the entity.
+    std::optional<uint8_t> HighlightColour(uint32_t handle) const;
+
+    const std::vector<uint32_t>& DynamicEntities() const { return m_dynamic; }
+    bool InDynamicLoop() const { return m_loopDepth > 0; }
+    // The row translation last drawn for the entity since the last SetDynamicEntities with a list.
+    std::optional<Vec3> LastDrawnDisplacement(uint32_t handle) const;
+    const std::map<uint32_t, Mat4>& LastDrawnMatrices() const { return m_lastDrawn; }
+    // Ends a dynamic loop after this many steps in every loop (0 = never): a guard for tests.
+    void SetDynamicStepLimit(int steps) { m_stepLimit = steps; }
+    void SetMaxEntityDataSize(uint32_t size) { m_maxEntityDataSize = size; }
+
+    struct Counters {
+        int refreshes = 0, rebuilds = 0, autoZooms = 0, undos = 0, endCaptures = 0;
+        int loops = 0, steps = 0, frames = 0, drawn = 0, interactions = 0;
+        int stepLimitHits = 0, failedCalls = 0;
+    };
+    const Counters& GetCounters() const { return m_counters; }
+    const std::vector<uint32_t>& UnknownCodes() const { return m_unknownCodes; }
+    const std::vector<std::string>& UnknownCommands() const { return m_unknownCommands; }
+
+private:
+    friend class ModuleConnection;
+    uint32_t RegisterContext(ModuleConnection* module);
+    static void ReleaseContext(uint32_t context);
+    uint32_t RunCallback(uint32_t function, uint32_t argument);
+    uint32_t Dispatch(uint32_t code, uint8_t* b);
+
+    uint32_t OpAddEntity(uint8_t* b);
+    uint32_t OpPickEntity(uint8_t* b);
+    uint32_t OpReplaceEntity(uint8_t* b);
+    uint32_t OpEnumerateEntities(uint8_t* b);
+    uint32_t OpDeleteEntity(uint8_t* b);
+    uint32_t OpReadEntity(uint8_t* b);
+    uint32_t OpSelectEntities(uint8_t* b);
+    uint32_t OpSaveDrawingAs(uint8_t* b);
+    uint32_t OpRunInteractive(uint8_t* b);
+    uint32_t OpChooseColour(uint8_t* b);
+    uint32_t OpSetEntityAppData(uint8_t* b);
+    uint32_t OpGetEntityAppData(uint8_t* b);
+    uint32_t OpHighlight(uint32_t code, uint8_t* b);
+    uint32_t OpDynamic(uint32_t code, uint8_t* b);
+    uint32_t OpViews(uint32_t code, uint8_t* b);
+    uint32_t OpGeometry(uint32_t code, uint8_t* b);
+    void Refresh(int& counter);
+    void FinishOpen(std::unique_ptr<Drawing> drawing);
+
+    std::unique_ptr<Drawing> m_drawing;
+    std::string m_workingFolder;
+    UndoJournal m_journal;
+    Palette m_palette;
+    Interaction* m_interaction = nullptr;
+    std::vector<std::unique_ptr<ModuleConnection>> m_modules;
+    std::vector<ModuleConnection*> m_callers; // innermost gate caller last (nullptr: no module)
+    uint32_t m_ownContext = 0;
+
+    std::vector<std::string> m_applications; // index + base = application id
+    std::vector<std::string> m_commandNames;
+    TypeMask m_selectionFilter;
+    std::map<uint32_t, HighlightSet> m_sets;
+    uint32_t m_nextSet = 0x5E7000;
+    std::vector<uint32_t> m_dynamic;
+    std::map<uint32_t, Mat4> m_lastDrawn;
+    int m_loopDepth = 0;
+    int m_stepLimit = 0;
+    uint32_t m_maxEntityDataSize = 0x7FFF;
+    Counters m_counters;
+    std::vector<uint32_t> m_unknownCodes;
+    std::vector<std::string> m_unknownCommands;
+};
+
+} // namespace ostrana

@@ -1,0 +1,63 @@
+#include "host/core/ModuleConnection.h"
+
+#include "host/core/Blocks.h"
+#include "host/core/Host.h"
+
+namespace ostrana {
+
+ModuleConnection::ModuleConnection(Host& host, EntryFunction entry, CallbackMode mode, std::string path,
+                                   void* library)
+    : m_host(host), m_entry(entry), m_mode(mode), m_path(std::move(path)), m_library(library),
+      m_context(host.RegisterContext(this))
+{}
+
+ModuleConnection::~ModuleConnection()
+{
+    // The library stays loaded: a module that created framework objects cannot be unloaded safely,
+    // and a second connection to the same file shares it.
+    Host::ReleaseContext(m_context);
+}
+
+int32_t ModuleConnection::Entry(int32_t code, uint32_t word0, uint32_t word1)
+{
+    uint32_t data[2] = {word0, word1};
+    return m_entry(code, data);
+}
+
+bool ModuleConnection::Connect()
+{
+    uint32_t data[2] = {AddressField(reinterpret_cast<void*>(&Host::Gate)), m_context};
+    int32_t r = m_entry(entry::SetGate, data);
+    m_contextReturned = data[1];
+    m_connected = r == 1;
+    m_query2 = Entry(entry::QueryA);
+    m_query8 = Entry(entry::QueryB);
+    return m_connected;
+}
+
+int32_t ModuleConnection::RunCommand()
+{
+    return Entry(entry::RunCommand);
+}
+
+int32_t ModuleConnection::Notify(uint32_t number, uint32_t argument)
+{
+    return Entry(entry::Notify, number, argument);
+}
+
+int32_t ModuleConnection::FreeBuffer()
+{
+    return Entry(entry::FreeBuffer);
+}
+
+uint32_t ModuleConnection::RunCallback(uint32_t function, uint32_t argument)
+{
+    ++m_callbacks;
+    if (m_mode == CallbackMode::ThroughEntry) {
+        ++m_callbacksThroughEntry;
+        return static_cast<uint32_t>(Entry(entry::CallBack, function, argument));
+    }
+    return AddressOf<std::remove_pointer_t<CallbackFunction>>(function)(argument);
+}
+
+} // namespace ostrana
