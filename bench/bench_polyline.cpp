@@ -1,0 +1,55 @@
+// PointAt on a 200-vertex path polyline with arcs: from the cached segment geometry, against the
+// path through temporary segment objects (each built with its host call for default attributes;
+// here the unconnected gate answers at once, so the real gap with a host is wider still).
+#include "splinta/plugin/entities/ZorvPolyLine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+CZorvPolyLine MakePath()
+{
+    std::vector<PolyVertex_t> v;
+    for (int i = 0; i < 200; ++i) {
+        // Every third segment straight, the others arcs bulging to alternate sides.
+        const double h = i % 3 == 0 ? 0.0 : (i % 2 == 0 ? 2.5 : -1.5);
+        v.push_back({h, 10.0 * i, (i % 4) * 3.0});
+    }
+    CZorvPolyLine p;
+    p.SetVertices(v.data(), static_cast<int>(v.size()));
+    return p;
+}
+
+template <bool Cached> void PointAt(benchmark::State& state)
+{
+    const CZorvPolyLine path = MakePath();
+    double t = 0.0;
+    double point[2], angle;
+    for (auto _ : state) {
+        const bool ok = Cached ? path.PointAt(t, point, &angle) : path.PointAtViaSegments(t, point, &angle);
+        benchmark::DoNotOptimize(ok);
+        benchmark::DoNotOptimize(point);
+        t += 0.00731;
+        if (t > 1.0) {
+            t -= 1.0;
+        }
+    }
+}
+
+void BM_PointAtCached(benchmark::State& state)
+{
+    PointAt<true>(state);
+}
+void BM_PointAtSegmentObjects(benchmark::State& state)
+{
+    PointAt<false>(state);
+}
+
+BENCHMARK(BM_PointAtCached);
+BENCHMARK(BM_PointAtSegmentObjects);
+
+} // namespace
+
+BENCHMARK_MAIN();
