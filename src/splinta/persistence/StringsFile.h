@@ -1,7 +1,8 @@
 // A text file read line by line through a C runtime stream; the line source of the INI reader.
 // The file is Windows-1252 unless all of it decodes as UTF-8, in which case every line is handed
 // out converted to Windows-1252 (characters it lacks become '?'), so callers always see
-// Windows-1252. Positions from Tell are byte offsets in the file.
+// Windows-1252. With OEM conversion on, the file is taken as the Western European OEM code page
+// (850) instead. Positions from Tell are byte offsets in the file.
 #pragma once
 
 #include "splinta/persistence/CollectionOfStrings.h"

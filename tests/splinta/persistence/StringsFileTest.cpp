@@ -61,3 +61,19 @@ TEST(StringsFile, Utf8PieceNeverSplitsACharacter)
 }
 
 } // namespace
+
+namespace {
+
+TEST(StringsFile, OemConversionGivesWindows1252)
+{
+    TempDir dir;
+    const std::string path = dir.Write("oem.txt", "Gr\x81\xE1 \xC4\n");
+    CStringsFile file;
+    ASSERT_TRUE(file.Open(path.c_str()));
+    file.m_oemConversion = true;
+    char buffer[16];
+    ASSERT_NE(file.ReadLine(buffer, sizeof buffer), nullptr);
+    EXPECT_STREQ(buffer, "Gr\xFC\xDF ?\n"); // the box-drawing line has no Windows-1252 character
+}
+
+} // namespace

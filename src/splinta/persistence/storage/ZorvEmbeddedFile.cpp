@@ -1,0 +1,146 @@
+#include "splinta/persistence/storage/ZorvEmbeddedFile.h"
+
+#include "platform/framework/ErrorBoundary.h"
+#include "splinta/plugin/HostOps.h"
+#include "splinta/plugin/entities/EntityRecord.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Embedded files only: the first mask word admits nothing, the second type 32.
+constexpr uint32_t kEmbeddedMaskLow = 0;
+constexpr uint32_t kEmbeddedMaskHigh = 1u << (ENTITY_EMBEDDED_FILE - 32);
+
+constexpr uint32_t kStop = 2;
+constexpr uint32_t kGoOn = 0;
+
+// A fixed field holds its text up to the first NUL or to its end.
+std::string FieldText(const char* field, std::size_t size)
+{
+    return std::string(field, strnlen(field, size));
+}
+
+const EmbeddedFileData_t& DataOf(const _entity& record)
+{
+    return *reinterpret_cast<const EmbeddedFileData_t*>(record.m_data);
+}
+
+// Enumeration buffers: the host's record, then what the callback needs.
+struct FindBuffer_t {
+    _entity m_record;
+    CZorvEmbeddedFile* m_file;
+    std::string* m_workingName;
+    bool* m_found;
+};
+static_assert(offsetof(FindBuffer_t, m_file) == 332);
+
+struct HandleBuffer_t {
+    _entity m_record;
+    const std::string* m_name;
+    uint32_t m_handle;
+};
+static_assert(offsetof(HandleBuffer_t, m_name) == 332);
+
+extern "C" uint32_t FindEmbeddedCallback(uint32_t address)
+{
+    return fw::Guarded(kGoOn, [address]() -> uint32_t {
+        auto* buffer = reinterpret_cast<FindBuffer_t*>(static_cast<uintptr_t>(address));
+        const EmbeddedFileData_t& data = DataOf(buffer->m_record);
+        if (FieldText(data.m_name, sizeof data.m_name) != buffer->m_file->Name())
+            return kGoOn;
+        std::string working = FieldText(data.m_workingName, sizeof data.m_workingName);
+        if (working.empty())
+            return kGoOn;
+        *buffer->m_workingName = std::move(working);
+        *buffer->m_found = true;
+        return kStop;
+    });
+}
+
+extern "C" uint32_t FindHandleCallback(uint32_t address)
+{
+    return fw::Guarded(kGoOn, [address]() -> uint32_t {
+        auto* buffer = reinterpret_cast<HandleBuffer_t*>(static_cast<uintptr_t>(address));
+        const EmbeddedFileData_t& data = DataOf(buffer->m_record);
+        if (FieldText(data.m_name, sizeof data.m_name) != *buffer->m_name)
+            return kGoOn;
+        buffer->m_handle = buffer->m_record.m_handle;
+        return kStop;
+    });
+}
+
+} // namespace
+
+CZorvEmbeddedFile::CZorvEmbeddedFile(std::string name) : m_name(std::move(name)) {}
+
+CZorvEmbeddedFile::~CZorvEmbeddedFile()
+{
+    Close();
+}
+
+bool CZorvEmbeddedFile::FindInDrawing()
+{
+    bool found = false;
+    FindBuffer_t buffer{};
+    buffer.m_file = this;
+    buffer.m_workingName = &m_workingName;
+    buffer.m_found = &found;
+    EnumerateEntities(kEmbeddedMaskLow, kEmbeddedMaskHigh, &FindEmbeddedCallback, &buffer, 0, 0, 0);
+    m_found = found;
+    return m_found;
+}
+
+void CZorvEmbeddedFile::CreateInDrawing()
+{
+    EmbeddedFileData_t data{};
+    std::memcpy(data.m_name, m_name.data(), std::min(m_name.size(), sizeof data.m_name - 1));
+
+    FileSlot_t* local = nullptr;
+    if (!FileOpen(local, m_name.c_str(), kEmbeddedSaveMode))
+        return;
+    FileClose(local);
+
+    if (AddEntity(ENTITY_EMBEDDED_FILE, nullptr, &data, 0, nullptr, 0) == 0)
+        return;
+    RefreshDisplay();
+    FindInDrawing();
+    DeleteLocalFile();
+}
+
+bool CZorvEmbeddedFile::Open(uint16_t mode, bool noCreate)
+{
+    Close();
+    FindInDrawing();
+    if (!m_found && !noCreate)
+        CreateInDrawing();
+    if (m_found)
+        FileOpen(m_handle, m_workingName.c_str(), mode);
+    return IsOpen();
+}
+
+void CZorvEmbeddedFile::Close()
+{
+    if (m_handle != nullptr)
+        FileClose(m_handle);
+}
+
+void CZorvEmbeddedFile::DeleteLocalFile()
+{
+    if (FileExists(m_name.c_str()))
+        FileDelete(m_name.c_str());
+}
+
+void CZorvEmbeddedFile::RemoveFromDrawing()
+{
+    for (;;) {
+        HandleBuffer_t buffer{};
+        buffer.m_name = &m_name;
+        EnumerateEntities(kEmbeddedMaskLow, kEmbeddedMaskHigh, &FindHandleCallback, &buffer, 0, 0, 0);
+        if (buffer.m_handle == 0)
+            return;
+        DeleteEntity(buffer.m_handle);
+        RefreshDisplay();
+    }
+}
