@@ -1,0 +1,72 @@
+#include "splinta/engine/ApplyExplosion.h"
+
+#include "splinta/engine/ExplosionComputation.h"
+#include "splinta/engine/ExportState.h"
+#include "splinta/model/SetOfAxes.h"
+#include "splinta/plugin/HostOps.h"
+#include "splinta/plugin/Refresh.h"
+#include "splinta/plugin/entities/EntityRecord.h"
+
+#include <vector>
+
+void ApplyExplosion(CSetOfAxes& axes, int s, EntityAction action, void* context)
+{
+    MatrixRecord_t placement; // receives the entity's placement; not used further
+    _entity record{};
+    std::vector<uint8_t> buffer(kExplosionDataBufferSize);
+
+    std::vector<std::vector<int>> parents(static_cast<std::size_t>(axes.GetSize()));
+    for (int a = 0; a < axes.GetSize(); ++a)
+        if (axes[a].m_active)
+            parents[static_cast<std::size_t>(a)] = ParentIndices(axes[a].m_entities);
+
+    for (const bool groupParents : {true, false}) {
+        for (int a = 0; a < axes.GetSize(); ++a) {
+            CExplodeAxis& axis = axes[a];
+            if (!axis.m_active)
+                continue;
+            const std::vector<int>& parentOf = parents[static_cast<std::size_t>(a)];
+            for (int i = 0; i < axis.m_entities.GetSize(); ++i) {
+                CExplodingEntity& e = axis.m_entities[i];
+                if (e.m_animIndex < 0 || e.m_groupParent != groupParents)
+                    continue;
+                const int parentIndex = parentOf[static_cast<std::size_t>(i)];
+                if (e.m_parentId == 0 || parentIndex < 0)
+                    e.m_transform.InitIdentity();
+                MatrixRecord_t* t = ComputeTransformAt(axis, i, parentIndex, s, false);
+                if (ReadEntity(e.m_handle, &record, buffer.data(), kExplosionDataBufferSize, &placement) == 0)
+                    continue;
+                e.m_handle = action(&record, t, context);
+            }
+        }
+    }
+    RequestRefresh();
+}
+
+uint32_t MoveEntityAction(_entity* record, MatrixRecord_t* transform, void* /*context*/)
+{
+    if (record->m_type == ENTITY_BODY)
+        return ReplaceEntity(record, transform);
+    record->m_matrix = transform;
+    return ReplaceEntity(record, nullptr);
+}
+
+namespace {
+
+// The host's undo takes the moves back also when the export fails on the way.
+class UndoOnExit {
+public:
+    UndoOnExit() = default;
+    ~UndoOnExit() { RunHostCommand("Undo"); }
+    UndoOnExit(const UndoOnExit&) = delete;
+    UndoOnExit& operator=(const UndoOnExit&) = delete;
+};
+
+} // namespace
+
+void SaveStateAs(CSetOfAxes& axes, int s)
+{
+    UndoOnExit undo;
+    ApplyExplosion(axes, s, MoveEntityAction, nullptr);
+    ExportCurrentState(axes);
+}

@@ -1,0 +1,307 @@
+#include "splinta/engine/ExplodeAnimation.h"
+
+#include "splinta/engine/ApplyExplosion.h"
+#include "splinta/engine/ExplosionComputation.h"
+#include "splinta/engine/WorkView.h"
+#include "splinta/model/CurrentVariation.h"
+#include "splinta/plugin/HostOps.h"
+#include "splinta/plugin/Refresh.h"
+
+#include "platform/framework/ErrorBoundary.h"
+#include "platform/framework/ModuleState.h"
+
+namespace {
+
+bool StopsTheLoop(int state)
+{
+    return state >= ANIM_STOP && state <= ANIM_CANCEL;
+}
+
+// The entities go back also when making the view fails on the way.
+class RevertOnExit {
+public:
+    RevertOnExit(CSetOfAxes& axes, int s) : m_axes(axes), m_s(s) {}
+    ~RevertOnExit()
+    {
+        fw::GuardedCall([&] { RevertWorkView(m_axes, m_s); });
+    }
+    RevertOnExit(const RevertOnExit&) = delete;
+    RevertOnExit& operator=(const RevertOnExit&) = delete;
+
+private:
+    CSetOfAxes& m_axes;
+    int m_s;
+};
+
+} // namespace
+
+CExplodeAnimation::CExplodeAnimation(IAnimationDialog& dialog, CCurrentVariation& variation)
+    : m_dialog(dialog), m_variation(variation)
+{}
+
+bool CExplodeAnimation::IsRunningState(int state)
+{
+    return (state >= ANIM_PAUSED && state <= ANIM_WORK_VIEW) || state == ANIM_RELEASED;
+}
+
+// ---- handlers ----
+
+bool CExplodeAnimation::OnHScroll(int code, int position)
+{
+    if (m_flatEntityCheckGuard)
+        return false;
+    if (m_animState == ANIM_PREPARING)
+        return true;
+    if (m_animState == ANIM_IDLE)
+        StartAnimation(ANIM_PAUSED); // the whole run; idle again afterwards
+    if ((code == kScrollThumbPosition || code == kScrollThumbTrack) && IsRunning()) {
+        m_animState = ANIM_PAUSED;
+        m_dialog.UpdateControls();
+        m_sliderPercent = position;
+    }
+    if (code == kScrollEnd && IsRunning()) {
+        m_animState = ANIM_RELEASED;
+        m_dialog.UpdateControls();
+    }
+    return true;
+}
+
+void CExplodeAnimation::OnPlay()
+{
+    if (IsRunning())
+        m_animState = ANIM_PLAYING;
+    else if (m_animState == ANIM_IDLE)
+        StartAnimation(ANIM_PLAYING);
+}
+
+void CExplodeAnimation::OnPause()
+{
+    if (IsRunning())
+        m_animState = ANIM_PAUSED;
+}
+
+// The three requests act only during a run (their buttons are enabled only then): set while idle,
+// the state would mark a run that no loop is left to end.
+void CExplodeAnimation::OnStop()
+{
+    if (IsRunning())
+        m_animState = ANIM_STOP;
+}
+
+void CExplodeAnimation::OnSaveCurrentState()
+{
+    if (IsRunning())
+        m_animState = ANIM_SAVE_STATE;
+}
+
+void CExplodeAnimation::OnCreateWorkView()
+{
+    if (!IsRunning())
+        return;
+    GetCurrentView(m_captureView.data());
+    m_animState = ANIM_WORK_VIEW;
+}
+
+bool CExplodeAnimation::OnClose()
+{
+    if (!IsRunning())
+        return false;
+    m_animState = ANIM_CLOSE;
+    return true;
+}
+
+bool CExplodeAnimation::OnCancel()
+{
+    if (!IsRunning())
+        return false;
+    m_animState = ANIM_CANCEL;
+    return true;
+}
+
+// ---- start ----
+
+bool CExplodeAnimation::HasUngroupedFlatEntities()
+{
+    for (const CExplodeAxis& axis : m_variation.Axes()) {
+        if (!axis.m_active)
+            continue;
+        for (const CExplodingEntity& e : axis.m_entities)
+            if (e.m_enabled && e.m_entityType != kBodyType && e.m_parentId == 0)
+                return true;
+    }
+    return false;
+}
+
+bool CExplodeAnimation::StartAnimation(int action)
+{
+    if (!m_flatEntityCheckGuard && HasUngroupedFlatEntities()) {
+        m_flatEntityCheckGuard = true;
+        bool ok = false;
+        try {
+            ok = m_dialog.Confirm2dElements();
+        } catch (...) {
+            m_flatEntityCheckGuard = false;
+            throw;
+        }
+        m_flatEntityCheckGuard = false;
+        if (!ok)
+            return false;
+    }
+    m_pendingAction = action;
+    RunInteractive(RunAnimationCallback, HostAddress(this));
+    if (m_lastAnimState == ANIM_CLOSE)
+        m_dialog.PostCommand(kCloseCommandId);
+    else if (m_lastAnimState == ANIM_CANCEL)
+        m_dialog.PostCommand(kCancelCommandId);
+    return true;
+}
+
+// ---- the run ----
+
+void PrepareAxis(CExplodeAxis& axis, std::vector<uint32_t>& handles)
+{
+    for (CExplodingEntity& e : axis.m_entities) {
+        e.m_transform.InitIdentity();
+        e.m_animIndex = -1;
+        if (e.m_handle != 0 && e.m_enabled) {
+            e.m_animIndex = static_cast<int32_t>(handles.size());
+            handles.push_back(e.m_handle);
+        }
+    }
+    if (axis.m_kind == KIND_POLYLINE) {
+        // Reload reads the record and placement named by the handle and copies the vertices.
+        axis.m_pathPolyline.SetHandle(axis.m_pathHandle);
+        axis.m_pathPolyline.Reload();
+    }
+}
+
+void CExplodeAnimation::PrepareAnimation()
+{
+    m_dialog.DeselectAxis();
+    m_sliderPercent = 0;
+    if (m_variation.SyncForAnimation())
+        m_dialog.ShowVariationAfresh();
+
+    CSetOfAxes& axes = m_variation.Axes();
+    std::vector<uint32_t> handles;
+    for (CExplodeAxis& axis : axes)
+        if (axis.m_active)
+            PrepareAxis(axis, handles);
+    SetDynamicEntities(handles.data(), static_cast<uint32_t>(handles.size()));
+
+    // The visiting order of every step: group parents first, each pass in axis and entity order.
+    m_steps.clear();
+    m_steps.reserve(handles.size());
+    m_pathStart.assign(static_cast<std::size_t>(axes.GetSize()), CVector3D());
+    m_hasPathStart.assign(static_cast<std::size_t>(axes.GetSize()), false);
+    std::vector<std::vector<int>> parents(static_cast<std::size_t>(axes.GetSize()));
+    for (int a = 0; a < axes.GetSize(); ++a) {
+        if (!axes[a].m_active)
+            continue;
+        parents[static_cast<std::size_t>(a)] = ParentIndices(axes[a].m_entities);
+        if (axes[a].m_kind == KIND_POLYLINE) {
+            CVector3D start;
+            if (PathPointAt(axes[a], 0.0, start)) {
+                m_pathStart[static_cast<std::size_t>(a)] = start;
+                m_hasPathStart[static_cast<std::size_t>(a)] = true;
+            }
+        }
+    }
+    for (const bool groupParents : {true, false})
+        for (int a = 0; a < axes.GetSize(); ++a) {
+            if (!axes[a].m_active)
+                continue;
+            const CSetOfExplodingEntities& entities = axes[a].m_entities;
+            for (int i = 0; i < entities.GetSize(); ++i)
+                if (entities[i].m_animIndex >= 0 && entities[i].m_groupParent == groupParents)
+                    m_steps.push_back(
+                        {a, i, parents[static_cast<std::size_t>(a)][static_cast<std::size_t>(i)]});
+        }
+}
+
+uint32_t CExplodeAnimation::AnimationStep()
+{
+    if (m_animState == ANIM_PLAYING) {
+        m_sliderPercent = (m_sliderPercent + 1) % 100;
+        m_dialog.SetSliderPosition(m_sliderPercent);
+    }
+    CSetOfAxes& axes = m_variation.Axes();
+    for (const StepEntry& step : m_steps) {
+        CExplodeAxis& axis = axes[step.axis];
+        const std::size_t a = static_cast<std::size_t>(step.axis);
+        // A path axis without a start point has no points at all: null lets the computation find
+        // that out itself and move nothing.
+        const CVector3D* pathStart = m_hasPathStart[a] ? &m_pathStart[a] : nullptr;
+        MatrixRecord_t* t =
+            ComputeTransformAt(axis, step.entity, step.parent, m_sliderPercent, true, pathStart);
+        DrawEntityTransformed(axis.m_entities[step.entity].m_handle, t);
+    }
+    return StopsTheLoop(m_animState) ? 2 : 0;
+}
+
+void CExplodeAnimation::ActAfterLoop()
+{
+    CSetOfAxes& axes = m_variation.Axes();
+    if (m_animState == ANIM_SAVE_STATE) {
+        SaveStateAs(axes, m_sliderPercent);
+    } else if (m_animState == ANIM_WORK_VIEW) {
+        {
+            // Set up first: a view that fails half-way still moves back what was moved.
+            RevertOnExit revert(axes, m_sliderPercent);
+            ExplodeForWorkView(axes, m_sliderPercent);
+            MakeWorkView(m_captureView.data());
+        }
+        RequestRefresh();
+    }
+}
+
+void CExplodeAnimation::FinishRun()
+{
+    m_lastAnimState = m_animState;
+    m_animState = ANIM_IDLE;
+    m_dialog.SetSliderPosition(0);
+    m_steps.clear();
+}
+
+void CExplodeAnimation::RunAnimation()
+{
+    m_animState = ANIM_PREPARING;
+    m_dialog.UpdateControls();
+    bool dynamic = false;
+    try {
+        PrepareAnimation();
+        dynamic = true;
+        m_animState = m_pendingAction;
+        m_dialog.UpdateControls();
+        uint32_t hostWord = 0;
+        RunDynamicLoop(AnimationStepCallback, HostAddress(this), &hostWord);
+        SetDynamicEntities(nullptr, 0);
+        dynamic = false;
+        ActAfterLoop();
+    } catch (...) {
+        // A failed run still ends: the host draws the entities normally and the dialog is idle.
+        if (dynamic)
+            SetDynamicEntities(nullptr, 0);
+        FinishRun();
+        throw;
+    }
+    FinishRun();
+    m_dialog.RefreshGridsAfterRun();
+    m_dialog.UpdateControls();
+}
+
+extern "C" uint32_t RunAnimationCallback(uint32_t animation)
+{
+    fw::ModuleStateGuard state;
+    auto* run = reinterpret_cast<CExplodeAnimation*>(static_cast<uintptr_t>(animation));
+    fw::GuardedCall([&] { run->RunAnimation(); });
+    return 0;
+}
+
+extern "C" uint32_t AnimationStepCallback(uint32_t animation)
+{
+    fw::ModuleStateGuard state;
+    auto* run = reinterpret_cast<CExplodeAnimation*>(static_cast<uintptr_t>(animation));
+    // A step that fails would fail again at every turn: end the loop.
+    return fw::Guarded<uint32_t>(2u, [&] { return run->AnimationStep(); });
+}

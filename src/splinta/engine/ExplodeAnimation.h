@@ -1,0 +1,129 @@
+#pragma once
+// CExplodeAnimation: the animation run of the main dialog, which owns one and forwards its slider,
+// ">", "||", "Stop", "Save current state as...", "Create work view", Close and Cancel to it.
+//
+// A run lives inside one host interaction: StartAnimation asks the host to run RunAnimation, which
+// prepares the entities, hands the host AnimationStep for its dynamic loop and, after the loop,
+// carries out the requested action (save the state as a part file, or make a work view). While the
+// loop runs the host keeps serving the dialog, so the handlers run nested and only change AnimState;
+// the next step reads it. The drawing is not changed by a run except through those two actions,
+// which put every entity back.
+//
+// One step costs O(n) in the entities taking part: the visiting order, each child's parent index
+// and each path's start point are found once when the run is prepared.
+
+#include "splinta/engine/AnimationDialog.h"
+#include "splinta/geometry/Vector3D.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class CCurrentVariation;
+class CExplodeAxis;
+
+// AnimState values.
+enum AnimStateValue : int {
+    ANIM_IDLE = 0,
+    ANIM_PREPARING = 1,
+    ANIM_PAUSED = 2,
+    ANIM_PLAYING = 3,
+    ANIM_STOP = 4,
+    ANIM_SAVE_STATE = 5,
+    ANIM_WORK_VIEW = 6,
+    ANIM_CLOSE = 7,
+    ANIM_CANCEL = 8,
+    ANIM_RELEASED = 9, // the slider was let go: like paused
+};
+
+// Slider scroll codes the run acts on.
+inline constexpr int kScrollThumbPosition = 4;
+inline constexpr int kScrollThumbTrack = 5;
+inline constexpr int kScrollEnd = 8;
+
+// Commands the run posts to the dialog after a run ended by Close or Cancel.
+inline constexpr int kCloseCommandId = 3006;
+inline constexpr int kCancelCommandId = 2;
+
+inline constexpr std::size_t kViewRecordSize = 120;
+
+class CExplodeAnimation {
+public:
+    CExplodeAnimation(IAnimationDialog& dialog, CCurrentVariation& variation);
+    CExplodeAnimation(const CExplodeAnimation&) = delete;
+    CExplodeAnimation& operator=(const CExplodeAnimation&) = delete;
+
+    int AnimState() const { return m_animState; }
+    int LastAnimState() const { return m_lastAnimState; }
+    int SliderPercent() const { return m_sliderPercent; }
+    int PendingAction() const { return m_pendingAction; }
+    const std::array<uint8_t, kViewRecordSize>& CaptureView() const { return m_captureView; }
+    bool FlatEntityCheckGuard() const { return m_flatEntityCheckGuard; }
+
+    // 2, 3, 4, 5, 6 and 9: a loop runs and a button press only changes the state.
+    static bool IsRunningState(int state);
+    bool IsRunning() const { return IsRunningState(m_animState); }
+
+    // ---- handlers ----
+    // The slider's scroll message. Idle: the whole run happens inside this call. Returns whether
+    // the dialog should run the default scroll handling afterwards (false while the "2D Elements"
+    // warning is shown).
+    bool OnHScroll(int code, int position);
+    void OnPlay();
+    void OnPause();
+    void OnStop();
+    void OnSaveCurrentState();
+    // Captures the host's current view for the work view made after the loop.
+    void OnCreateWorkView();
+    // During a run: ends it and returns true (the command is posted again after the run).
+    // Otherwise false: the dialog closes or cancels as usual.
+    bool OnClose();
+    bool OnCancel();
+
+    // Checks for enabled flat entities outside groups on the active axes ("2D Elements" warning,
+    // whose Cancel starts nothing), then runs the whole animation inside the host. False when the
+    // warning was cancelled.
+    bool StartAnimation(int action);
+    // True when an active axis holds an enabled entity that is no 3D body and no group child.
+    bool HasUngroupedFlatEntities();
+
+    // ---- the run (entered from the host) ----
+    void RunAnimation();
+    void PrepareAnimation();
+    // Advances (while playing) and draws one step; 2 tells the host to end the loop, 0 to go on.
+    uint32_t AnimationStep();
+
+private:
+    struct StepEntry {
+        int axis;
+        int entity;
+        int parent; // the parent's index on the axis, -1 for none
+    };
+
+    void ActAfterLoop();
+    void FinishRun();
+
+    IAnimationDialog& m_dialog;
+    CCurrentVariation& m_variation;
+    int m_animState = ANIM_IDLE;
+    int m_lastAnimState = ANIM_IDLE;
+    int m_sliderPercent = 0;
+    int m_pendingAction = ANIM_PAUSED;
+    std::array<uint8_t, kViewRecordSize> m_captureView{};
+    bool m_flatEntityCheckGuard = false;
+
+    // Found by PrepareAnimation for the run: group parents first, then the others.
+    std::vector<StepEntry> m_steps;
+    // Per axis: its path's world start point, when the axis is a path axis whose path has one.
+    std::vector<CVector3D> m_pathStart;
+    std::vector<bool> m_hasPathStart;
+};
+
+// Appends the handles of the axis's entities that take part (in the drawing and enabled) to the
+// list, giving each its position there as animation index (-1 for the others), resets every
+// transform to the identity, and reads a path axis's polyline from the drawing.
+void PrepareAxis(CExplodeAxis& axis, std::vector<uint32_t>& handles);
+
+// The callbacks handed to the host; the argument is the address of the CExplodeAnimation.
+extern "C" uint32_t RunAnimationCallback(uint32_t animation);
+extern "C" uint32_t AnimationStepCallback(uint32_t animation);

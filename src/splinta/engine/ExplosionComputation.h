@@ -1,0 +1,47 @@
+#pragma once
+// Where an exploding entity stands at a slider percentage s (0 assembled, 100 fully exploded): its
+// displacement along its axis, written as the translation of a transform. Explosions are pure
+// translations. Two conventions: the column (elements 3, 7, 11), which ReplaceEntity takes, and the
+// row (elements 12, 13, 14), which DrawEntityTransformed takes. Only those three elements are
+// written; the rest of the transform keeps what it holds (the identity set when a run is prepared).
+//
+// A group child computes nothing: it moves by the translation last computed for its parent (the
+// first entity of the axis with its parent ID), so callers compute all group parents first.
+// Entity indexes outside the axis's set raise std::invalid_argument.
+
+#include "splinta/geometry/Vector3D.h"
+
+#include <vector>
+
+class CExplodeAxis;
+class CSetOfExplodingEntities;
+struct MatrixRecord_t;
+
+void WriteTranslation(MatrixRecord_t& transform, const CVector3D& d, bool rowConvention);
+
+// Kinds "Axis", "Point" and "Fixed": the raw displacement (the caller scales "Axis" and "Point" by
+// the entity's percentage). A non-dynamic entity is always at s = 100.
+CVector3D ComputeDisplacement(const CExplodeAxis& axis, int index, int s);
+
+// Kind "Polyline": from the path's start to its point at percentage * s / 10000 of its length. A
+// position beyond the end, a path of fewer than two vertices or a position on a gap moves nothing.
+// pathStart: the path's world start point when the caller has it already (null: found here).
+CVector3D ComputePathDisplacement(const CExplodeAxis& axis, int index, int s,
+                                  const CVector3D* pathStart = nullptr);
+
+// The path's world point at relative position t; false where the path has none.
+bool PathPointAt(const CExplodeAxis& axis, double t, CVector3D& world);
+
+// The transform that applies to the entity at index: its group parent's for a child whose parent is
+// on the axis (nothing computed), else its own, with the translation at s written into it unless
+// the entity does not take part (animation index negative).
+MatrixRecord_t* ComputeTransform(CExplodeAxis& axis, int index, int s, bool rowConvention);
+
+// The same with the parent's index known (ParentIndices); -1 when the entity is no child or its
+// parent is not on the axis.
+MatrixRecord_t* ComputeTransformAt(CExplodeAxis& axis, int index, int parentIndex, int s, bool rowConvention,
+                                   const CVector3D* pathStart = nullptr);
+
+// For every entity of the set, the index FindById gives for its parent ID (the first entity with
+// that element ID), or -1 for entities without parent ID or whose parent is not in the set. O(n).
+std::vector<int> ParentIndices(const CSetOfExplodingEntities& entities);
