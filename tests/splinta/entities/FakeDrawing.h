@@ -1,6 +1,6 @@
-// A small stand-in drawing behind the recording gate: it answers the entity operations the wrappers
-// use, decoding each block from its own offsets (not the module's structs), and can be told to
-// misbehave the way a careless host might.
+// A careless host behind the recording gate, for what the real host core never does: it answers
+// ReadEntity and GetMaxEntityDataSize, decoding each block from its own offsets (not the module's
+// structs), and can be told to claim more vertices than it wrote or to point outside the buffer.
 #pragma once
 
 #include "splinta/plugin/RecordingGate.h"
@@ -29,8 +29,6 @@ public:
 
     std::map<uint32_t, FakeEntity> entities;
     uint32_t maxDataSize = 0;
-    uint8_t defaultColour = 9;
-    bool bodyExtentFails = false;
     // Misbehaviour: the record claims this many vertices more than were written.
     uint16_t extraVerticesClaimed = 0;
     // Misbehaviour: the record's vertex address points at the drawing's own memory.
@@ -39,8 +37,6 @@ public:
     // What the last ReadEntity was handed.
     const void* lastBuffer = nullptr;
     uint16_t lastBufferSize = 0;
-    // What the last AddEntity was handed.
-    uint8_t lastAddedColour = 0;
 
 private:
     template <class T> static T Get(const void* block, size_t offset)
@@ -57,12 +53,6 @@ private:
     {
         std::memcpy(static_cast<uint8_t*>(at) + offset, &v, sizeof(T));
     }
-    // Row-major 4x4 applied to (x, y, z, 1).
-    static void Apply(const double* m, const double* in, double z, double* out)
-    {
-        for (int r = 0; r < 3; ++r)
-            out[r] = m[r * 4] * in[0] + m[r * 4 + 1] * in[1] + m[r * 4 + 2] * z + m[r * 4 + 3];
-    }
     static void Translation(void* matrix, const double* t)
     {
         double m[16] = {1, 0, 0, t[0], 0, 1, 0, t[1], 0, 0, 1, t[2], 0, 0, 0, 1};
@@ -72,15 +62,6 @@ private:
     uint32_t Answer(uint32_t code, void* block)
     {
         switch (code) {
-        case 0x24: { // GetDefaultAttributes
-            auto* attr = Ptr<uint8_t>(block, 2);
-            attr[0] = 1;
-            attr[1] = 2;
-            attr[2] = defaultColour;
-            attr[3] = 3;
-            Put<uint16_t>(attr, 4, Get<uint16_t>(block, 0));
-            return 0;
-        }
         case 0x1E: { // ReadEntity
             lastBuffer = Ptr<void>(block, 8);
             lastBufferSize = Get<uint16_t>(block, 12);
@@ -106,28 +87,8 @@ private:
                 Translation(matrix, e.offset);
             return 1;
         }
-        case 0x63: // EntityPointToWorld
-            Apply(Ptr<double>(block, 4), Ptr<double>(block, 0), 0.0, Ptr<double>(block, 8));
-            return 0;
-        case 0x1A7: { // GetBodyExtent
-            if (bodyExtentFails)
-                return 0;
-            const double t[3] = {100.0, 200.0, 300.0};
-            Translation(Ptr<void>(block, 4), t);
-            const double corners[6] = {-1, -2, -3, 4, 5, 6};
-            std::memcpy(Ptr<double>(block, 8), corners, sizeof(corners));
-            return 1;
-        }
-        case 0x15A: { // BodyPointToWorld
-            const double* in = Ptr<double>(block, 0);
-            Apply(Ptr<double>(block, 4), in, in[2], Ptr<double>(block, 12));
-            return 0;
-        }
         case 0x94:
             return maxDataSize;
-        case 0x0C: // AddEntity
-            lastAddedColour = Ptr<uint8_t>(block, 2)[2];
-            return 0x500 + static_cast<uint32_t>(entities.size());
         default:
             return 0;
         }

@@ -1,4 +1,7 @@
-#include "FakeDrawing.h"
+#include "HostCoreFixture.h"
+
+#include "splinta/plugin/HostOps.h"
+#include "splinta/plugin/RecordingGate.h"
 
 #include "splinta/geometry/Box2D.h"
 #include "splinta/plugin/EntityDataBuffer.h"
@@ -17,11 +20,7 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kDeg = kPi / 180.0;
 
-class EntityTest : public ::testing::Test {
-protected:
-    RecordingGate gate;
-    FakeDrawing drawing{gate};
-};
+using EntityTest = HostCoreFixture;
 
 TEST_F(EntityTest, NewLineHasItsTypeDefaultAttributesAndIdentityPlacement)
 {
@@ -29,10 +28,8 @@ TEST_F(EntityTest, NewLineHasItsTypeDefaultAttributesAndIdentityPlacement)
     EXPECT_EQ(3, line.GetKind());
     EXPECT_EQ(3, line.GetType());
     EXPECT_FALSE(line.IsReversed());
-    ASSERT_EQ(1u, gate.Count(0x24));
-    EXPECT_EQ(3, gate.Last(0x24)->U16(0));
-    EXPECT_EQ(9, line.Attributes().m_colour);
-    EXPECT_EQ(3, line.Attributes().m_layer);
+    EXPECT_EQ(7, line.Attributes().m_colour); // the host's default for a line
+    EXPECT_EQ(1, line.Attributes().m_pen);
     const auto* bytes = reinterpret_cast<const uint8_t*>(line.Record());
     for (size_t i = 2; i < sizeof(_entity); ++i) {
         ASSERT_EQ(0, bytes[i]) << "record byte " << i;
@@ -49,6 +46,8 @@ TEST_F(EntityTest, WithoutAHostTheAttributesStayZero)
 {
     RecordingGate silent; // answers 0 and writes nothing
     const CZorvArc arc;
+    ASSERT_EQ(1u, silent.Count(0x24));
+    EXPECT_EQ(5, silent.Last(0x24)->U16(0));
     EXPECT_EQ(0, arc.Attributes().m_colour);
     EXPECT_EQ(0, arc.Attributes().m_layer);
 }
@@ -146,8 +145,6 @@ TEST_F(EntityTest, ToWorldGoesThroughThePlacement)
     EXPECT_EQ(102, w[0]);
     EXPECT_EQ(3, w[1]);
     EXPECT_EQ(-5, w[2]);
-    ASSERT_EQ(1u, gate.Count(0x63));
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(&line.Placement()), gate.Last(0x63)->U32(4));
     const CMyEntity plain(3);
     plain.CMyEntity::ToWorld(p, w);
     EXPECT_EQ(2, w[0]);
@@ -197,17 +194,20 @@ TEST_F(EntityTest, WalksVisitTheEndAndStopOnAnswer)
 
 TEST_F(EntityTest, AddToDrawingUsesTheColourForThisCallOnly)
 {
-    CZorvLine line(0, 0, 1, 1);
+    CZorvLine line(0, 0, 1, 2);
+    line.Placement().Set(2, 3, 4.0);
     const uint32_t handle = line.AddToDrawing(4);
-    EXPECT_NE(0u, handle);
+    ASSERT_NE(0u, handle);
     EXPECT_EQ(handle, line.GetHandle());
-    EXPECT_EQ(4, drawing.lastAddedColour);
-    EXPECT_EQ(9, line.Attributes().m_colour);
-    ASSERT_NE(nullptr, gate.Last(0x0C));
-    EXPECT_EQ(3, gate.Last(0x0C)->U16(0));
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(line.Record()) + 32, gate.Last(0x0C)->U32(6));
-    line.AddToDrawing(-1);
-    EXPECT_EQ(9, drawing.lastAddedColour);
+    EXPECT_EQ(7, line.Attributes().m_colour);
+    const ostrana::Entity* e = drawing.Find(handle);
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(3, e->type);
+    EXPECT_EQ(4, e->Colour());
+    ASSERT_EQ(2u, e->points.size());
+    EXPECT_EQ(2.0, e->points[1].y);
+    EXPECT_EQ(4.0, e->placement.m[2][3]);
+    EXPECT_EQ(7, drawing.Find(line.AddToDrawing(-1))->Colour());
 }
 
 TEST(NormalizeAngle, IntoMinusPiToPi)
@@ -295,24 +295,25 @@ TEST_F(EntityTest, ArcNearestPoint)
 
 TEST_F(EntityTest, BodyCornersInWorldCoordinates)
 {
-    uint8_t data[300] = {};
+    const uint32_t body =
+        drawing.AddBody(ostrana::MakeBox(10, 20, 30), ostrana::Mat4::Translation({5, -1, 2}));
+    _entity record{};
+    ASSERT_NE(0, ReadEntity(body, &record, nullptr, 0, nullptr));
     CVector3D corners[2];
-    ASSERT_TRUE(GetBodyCorners(data, corners));
-    EXPECT_EQ(99, corners[0].m_x);
-    EXPECT_EQ(198, corners[0].m_y);
-    EXPECT_EQ(297, corners[0].m_z);
-    EXPECT_EQ(104, corners[1].m_x);
-    EXPECT_EQ(306, corners[1].m_z);
-    ASSERT_NE(nullptr, gate.Last(0x1A7));
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(data), gate.Last(0x1A7)->U32(0));
-    EXPECT_EQ(2u, gate.Count(0x15A));
+    ASSERT_TRUE(GetBodyCorners(record.m_data, corners));
+    EXPECT_EQ(5, corners[0].m_x);
+    EXPECT_EQ(-1, corners[0].m_y);
+    EXPECT_EQ(2, corners[0].m_z);
+    EXPECT_EQ(15, corners[1].m_x);
+    EXPECT_EQ(19, corners[1].m_y);
+    EXPECT_EQ(32, corners[1].m_z);
 
-    drawing.bodyExtentFails = true;
+    const uint32_t line = drawing.AddLine({0, 0}, {1, 1});
+    ASSERT_NE(0, ReadEntity(line, &record, nullptr, 0, nullptr));
     CVector3D kept[2] = {{1, 2, 3}, {4, 5, 6}};
-    EXPECT_FALSE(GetBodyCorners(data, kept));
+    EXPECT_FALSE(GetBodyCorners(record.m_data, kept));
     EXPECT_EQ(1, kept[0].m_x);
     EXPECT_EQ(6, kept[1].m_z);
-    EXPECT_EQ(2u, gate.Count(0x15A));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "FakeDrawing.h"
+#include "HostCoreFixture.h"
 
 #include "splinta/geometry/Box2D.h"
 #include "splinta/plugin/EntityDataBuffer.h"
@@ -17,17 +18,20 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 const double kGap = std::numeric_limits<double>::quiet_NaN();
 
-class PolyLineTest : public ::testing::Test {
-protected:
-    void SetUp() override { FreeEntityDataBuffer(); }
-    void TearDown() override { FreeEntityDataBuffer(); }
+CZorvPolyLine Make(const std::vector<PolyVertex_t>& v)
+{
+    CZorvPolyLine p;
+    p.SetVertices(v.data(), static_cast<int>(v.size()));
+    return p;
+}
 
-    static CZorvPolyLine Make(const std::vector<PolyVertex_t>& v)
-    {
-        CZorvPolyLine p;
-        p.SetVertices(v.data(), static_cast<int>(v.size()));
-        return p;
-    }
+using PolyLineTest = HostCoreFixture;
+
+// A host that misbehaves on purpose, behind the recording gate.
+class CarelessHostTest : public ::testing::Test {
+protected:
+    CarelessHostTest() { FreeEntityDataBuffer(); }
+    ~CarelessHostTest() override { FreeEntityDataBuffer(); }
 
     RecordingGate gate;
     FakeDrawing drawing{gate};
@@ -250,6 +254,7 @@ void ExpectCacheMatchesSegmentObjects(const CZorvPolyLine& p)
 
 TEST_F(PolyLineTest, CachedGeometryAnswersLikeTheSegmentObjectsWithoutHostCalls)
 {
+    RecordingGate gate; // counts every call the module makes
     CZorvPolyLine p = Make(kMixed);
     ExpectCacheMatchesSegmentObjects(p);
 
@@ -302,19 +307,19 @@ TEST_F(PolyLineTest, ExtentAndNearestPointSkipGaps)
 
 TEST_F(PolyLineTest, ReloadCopiesTheVerticesOutOfTheSharedBuffer)
 {
-    drawing.entities[42] = {22, {{0, 1, 1}, {0, 4, 5}, {-2, 9, 5}}, {10, 20, 30}};
+    const uint32_t h =
+        drawing.AddPolyline({{0, 1, 1}, {0, 4, 5}, {-2, 9, 5}}, ostrana::Mat4::Translation({10, 20, 30}));
     CZorvPolyLine p = Make({{0, 0, 0}, {0, 1, 0}});
     double pt[2];
     p.PointAt(1.0, pt, nullptr); // fill the cache with the old vertices
-    p.SetHandle(42);
+    p.SetHandle(h);
     ASSERT_TRUE(p.Reload());
 
-    EXPECT_EQ(GetEntityDataBuffer(), drawing.lastBuffer);
-    EXPECT_EQ(32767, drawing.lastBufferSize); // the host's 0 means 32768 bytes; the field holds 32767
     ASSERT_EQ(3, p.GetVertexCount());
     EXPECT_EQ(9.0, p.GetVertices()[2].m_x);
     EXPECT_EQ(-2.0, p.GetVertices()[2].m_h);
     EXPECT_EQ(p.GetVertices(), p.Record()->m_polyline.m_vertices);
+    EXPECT_NE(GetEntityDataBuffer(), static_cast<void*>(p.Record()->m_polyline.m_vertices));
     EXPECT_EQ(3, p.Record()->m_polyline.m_vertexCount);
     double w[3];
     ASSERT_TRUE(p.VertexToWorld(1, w));
@@ -328,17 +333,46 @@ TEST_F(PolyLineTest, ReloadCopiesTheVerticesOutOfTheSharedBuffer)
     ExpectCacheMatchesSegmentObjects(p);
 }
 
-TEST_F(PolyLineTest, ReloadHandsOverTheBufferAsBigAsItIs)
+TEST_F(PolyLineTest, FailedReloadKeepsVerticesRecordAndPlacement)
 {
-    drawing.maxDataSize = 1000;
-    drawing.entities[8] = {22, {{0, 0, 0}, {0, 1, 0}}};
-    CZorvPolyLine p;
-    p.SetHandle(8);
-    ASSERT_TRUE(p.Reload());
-    EXPECT_EQ(1000, drawing.lastBufferSize);
+    const uint32_t line = drawing.AddLine({0, 0}, {1, 1}, ostrana::Mat4::Translation({1, 1, 1}));
+    const uint32_t gone = drawing.AddPolyline({{0, 0, 0}, {0, 8, 8}});
+    drawing.Remove(gone);
+    for (const uint32_t handle : {line, gone}) {
+        CZorvPolyLine p = Make({{0, 0, 0}, {0, 3, 4}});
+        p.SetHandle(handle);
+        EXPECT_FALSE(p.Reload());
+        EXPECT_EQ(22, p.GetType());
+        EXPECT_EQ(handle, p.GetHandle());
+        ASSERT_EQ(2, p.GetVertexCount());
+        EXPECT_EQ(3.0, p.GetVertices()[1].m_x);
+        EXPECT_EQ(p.GetVertices(), p.Record()->m_polyline.m_vertices);
+        EXPECT_EQ(2, p.Record()->m_polyline.m_vertexCount);
+        EXPECT_EQ(0.0, p.Placement().Get(0, 3));
+        EXPECT_EQ(5.0, p.GetLength());
+    }
 }
 
-TEST_F(PolyLineTest, FailedReloadKeepsVerticesRecordAndPlacement)
+TEST_F(CarelessHostTest, ReloadHandsOverTheSharedBufferWithItsRealSize)
+{
+    const struct {
+        uint32_t hostSize;
+        uint16_t passed;
+    } cases[] = {{0, 32767}, {1000, 1000}, {40000, 32767}};
+    drawing.entities[8] = {22, {{0, 0, 0}, {0, 1, 0}}};
+    for (const auto& c : cases) {
+        FreeEntityDataBuffer();
+        drawing.maxDataSize = c.hostSize;
+        CZorvPolyLine p;
+        p.SetHandle(8);
+        ASSERT_TRUE(p.Reload());
+        EXPECT_EQ(GetEntityDataBuffer(), drawing.lastBuffer);
+        EXPECT_EQ(c.passed, drawing.lastBufferSize) << c.hostSize;
+        EXPECT_EQ(2, p.GetVertexCount());
+    }
+}
+
+TEST_F(CarelessHostTest, ReloadTakesNoVertexFromOutsideTheBufferItPassed)
 {
     std::vector<FakeVertex> forty;
     for (int i = 0; i < 40; ++i) {
@@ -346,41 +380,32 @@ TEST_F(PolyLineTest, FailedReloadKeepsVerticesRecordAndPlacement)
     }
     const struct {
         const char* what;
-        uint32_t handle;
-        uint16_t type;
         uint16_t extraClaimed;
         bool outside;
     } cases[] = {
-        {"no such entity", 99, 22, 0, false},
-        {"not a polyline", 7, 3, 0, false},
-        {"more vertices claimed than the buffer holds", 7, 22, 2, false},
-        {"vertices outside the buffer handed over", 7, 22, 0, true},
+        {"more vertices claimed than the buffer holds", 2, false},
+        {"vertices outside the buffer handed over", 0, true},
     };
     for (const auto& c : cases) {
         FreeEntityDataBuffer();
         drawing.maxDataSize = 1000; // room for 41 vertices
-        drawing.entities.clear();
-        drawing.entities[7] = {c.type, forty, {1, 1, 1}};
+        drawing.entities[7] = {22, forty, {1, 1, 1}};
         drawing.extraVerticesClaimed = c.extraClaimed;
         drawing.pointOutsideBuffer = c.outside;
 
         CZorvPolyLine p = Make({{0, 0, 0}, {0, 3, 4}});
-        p.SetHandle(c.handle);
+        p.SetHandle(7);
         EXPECT_FALSE(p.Reload()) << c.what;
-        EXPECT_EQ(22, p.GetType()) << c.what;
-        EXPECT_EQ(c.handle, p.GetHandle()) << c.what;
         ASSERT_EQ(2, p.GetVertexCount()) << c.what;
         EXPECT_EQ(3.0, p.GetVertices()[1].m_x) << c.what;
         EXPECT_EQ(p.GetVertices(), p.Record()->m_polyline.m_vertices) << c.what;
-        EXPECT_EQ(2, p.Record()->m_polyline.m_vertexCount) << c.what;
         EXPECT_EQ(0.0, p.Placement().Get(0, 3)) << c.what;
-        EXPECT_EQ(5.0, p.GetLength()) << c.what;
     }
 }
 
-TEST_F(PolyLineTest, ReloadWithoutABufferDoesNotReadTheEntity)
+TEST_F(CarelessHostTest, ReloadWithoutABufferDoesNotReadTheEntity)
 {
-    drawing.maxDataSize = 0xFFFFFFF0u; // no such allocation on a 32-bit process
+    drawing.maxDataSize = 0xFFFFFFF0u; // no such allocation in a 32-bit process
     drawing.entities[3] = {22, {{0, 0, 0}, {0, 1, 0}}};
     CZorvPolyLine p;
     p.SetHandle(3);
