@@ -1,0 +1,16 @@
+// Text report of a drawing: its entities (type, handle, position or extent, application data), its
+// embedded files (name, size) and its layouts with their work views.
+#pragma once
+
+#include "host/core/Drawing.h"
+
+#include <ostream>
+
+namespace ostrana {
+
+class DrawingInspector {
+public:
+    static void Print(const Drawing& drawing, std::ostream& out);
+};
+
+} // namespace ostrana

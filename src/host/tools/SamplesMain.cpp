@@ -1,0 +1,30 @@
+// ostrana-samples gearbox OUT      writes the gearbox sample
+// ostrana-samples grid N OUT       writes an assembly of N bodies (for trying large drawings)
+#include "host/core/DrawingFile.h"
+#include "host/core/SampleAssembly.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+int main(int argc, char** argv)
+{
+    std::unique_ptr<ostrana::Drawing> d;
+    const char* out = nullptr;
+    if (argc == 3 && std::strcmp(argv[1], "gearbox") == 0) {
+        d = ostrana::SampleAssembly::Gearbox();
+        out = argv[2];
+    } else if (argc == 4 && std::strcmp(argv[1], "grid") == 0 && std::atol(argv[2]) > 0) {
+        d = ostrana::SampleAssembly::Grid(static_cast<size_t>(std::atol(argv[2])));
+        out = argv[3];
+    } else {
+        std::cerr << "usage: ostrana-samples gearbox OUT | ostrana-samples grid N OUT\n";
+        return 2;
+    }
+    std::string error;
+    if (ostrana::DrawingFile::Save(out, *d, &error) != ostrana::SaveResult::Written) {
+        std::cerr << "ostrana-samples: " << error << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,210 @@
+// Drawing files: embedded files through working files, atomic saves, refusal of invalid files.
+#include "HostTestSupport.h"
+
+#include "host/core/Host.h"
+#include "host/core/SampleAssembly.h"
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace ostrana;
+using namespace hosttest;
+
+namespace {
+
+class DrawingFiles : public InScratchFolder {};
+
+// Adds an embedded file the way a module does: a local file, AddEntity of type 32 with its name.
+uint32_t EmbedLocalFile(Host& host, const std::string& name, const std::string& content)
+{
+    WriteWhole(name, content);
+    std::vector<uint8_t> data(300, 0);
+    std::memcpy(data.data() + 16, name.c_str(), name.size() + 1);
+    Block b(22);
+    b.U16(0, 32).U32(2, 0).Ptr(6, data.data()).U32(10, 0).U32(14, 0).U32(18, 0);
+    return host.Call(0x0C, b.Data());
+}
+
+std::string WorkingName(Host& host, uint32_t handle)
+{
+    std::vector<uint8_t> record = ReadRecord(host, handle);
+    return std::string(reinterpret_cast<const char*>(record.data() + 34));
+}
+
+} // namespace
+
+TEST_F(DrawingFiles, EmbeddedFileRoundTripsThroughItsWorkingFile)
+{
+    const std::string payload("explode\0data\xff", 13);
+    {
+        Host host;
+        uint32_t h = EmbedLocalFile(host, "$$Splinta$$.splx", "");
+        ASSERT_NE(h, 0u);
+        std::remove("$$Splinta$$.splx"); // the module deletes its local file at once
+        std::string working = WorkingName(host, h);
+        ASSERT_FALSE(working.empty());
+        EXPECT_LE(working.size(), 13u);
+        std::vector<uint8_t> record = ReadRecord(host, h);
+        EXPECT_STREQ(reinterpret_cast<const char*>(record.data() + 48), "$$Splinta$$.splx");
+        WriteWhole(working, payload); // the module writes the working file, relative to the current folder
+        ASSERT_EQ(host.SaveDrawing("box.prt"), SaveResult::Written);
+    }
+    EXPECT_EQ(m_folder.Names(), std::vector<std::string>{"box.prt"}) << "working files go with the drawing";
+
+    Host host;
+    std::string error;
+    ASSERT_TRUE(host.OpenDrawing("box.prt", &error)) << error;
+    ASSERT_EQ(host.GetDrawing().Count(), 1u);
+    uint32_t h = host.GetDrawing().Handles()[0];
+    std::string working = WorkingName(host, h);
+    EXPECT_EQ(ReadWhole(working), payload);
+    EXPECT_EQ(host.GetDrawing().Find(h)->fileName, "$$Splinta$$.splx");
+
+    // Deleting the entity takes its working file away; undo brings both back.
+    Block del(4);
+    del.U32(0, h);
+    host.Call(0x1D, del.Data());
+    EXPECT_EQ(m_folder.Names(), std::vector<std::string>{"box.prt"});
+    host.Undo();
+    ASSERT_EQ(host.GetDrawing().Count(), 1u);
+    EXPECT_EQ(ReadWhole(WorkingName(host, host.GetDrawing().Handles()[0])), payload);
+
+    std::vector<uint8_t> data(300, 0);
+    std::memcpy(data.data() + 16, "absent.bin", 11);
+    Block b(22);
+    b.U16(0, 32).U32(2, 0).Ptr(6, data.data()).U32(10, 0).U32(14, 0).U32(18, 0);
+    EXPECT_EQ(host.Call(0x0C, b.Data()), 0u) << "no local file of that name: nothing embedded";
+}
+
+TEST_F(DrawingFiles, SavedDrawingReloadsWithFreshHandlesAndEverythingElseEqual)
+{
+    Host host;
+    host.AdoptDrawing(SampleAssembly::Gearbox());
+    Drawing& d = host.GetDrawing();
+    uint32_t first = d.Handles()[0];
+    const char app[] = "Splinta";
+    Block reg(4);
+    reg.Ptr(0, app);
+    uint16_t id = static_cast<uint16_t>(host.Call(0xA2, reg.Data()));
+    Block record(16);
+    record.U16(0, id).U16(2, 0).U32(4, 8).U32(8, 0x006144EC).U32(12, 99);
+    Block set(8);
+    set.U32(0, first).Ptr(4, record.Data());
+    host.Call(0xA3, set.Data());
+    d.AddWorkView("View A", d.GetCamera().Record(), {0, 0, 300, 500});
+    ASSERT_EQ(host.SaveDrawing("gear.prt"), SaveResult::Written);
+    const std::string text = ReadWhole("gear.prt");
+
+    Host other;
+    other.RegisterApplication("Another"); // a different id for the same name in this host
+    std::string error;
+    ASSERT_TRUE(other.OpenDrawing("gear.prt", &error)) << error;
+    const Drawing& e = other.GetDrawing();
+    ASSERT_EQ(e.Count(), d.Count());
+    std::vector<uint32_t> before = d.Handles(), after = e.Handles();
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_NE(before[i], after[i]);
+    EXPECT_EQ(DrawingFile::ToJson(e), DrawingFile::ToJson(d)) << "nothing but the handles changed";
+    ASSERT_EQ(e.Find(after[0])->appData.size(), 1u);
+    EXPECT_EQ(e.Find(after[0])->appData[0].application, "Splinta") << "application data travel by name";
+    EXPECT_EQ(e.FileName(), m_folder.File("gear.prt"));
+    ASSERT_TRUE(other.OpenDrawing("gear.prt", &error));
+    EXPECT_NE(other.GetDrawing().Handles()[0], after[0]) << "every load numbers afresh";
+    EXPECT_EQ(ReadWhole("gear.prt"), text);
+}
+
+TEST_F(DrawingFiles, InvalidFilesAreRefusedWithAMessageAndChangeNothing)
+{
+    Host host;
+    host.GetDrawing().AddLine({0, 0}, {1, 1});
+    ASSERT_EQ(host.SaveDrawing("good.prt"), SaveResult::Written);
+    const std::string good = ReadWhole("good.prt");
+    const std::string before = DrawingFile::ToJson(host.GetDrawing());
+
+    auto replace = [&](std::string text, const std::string& from, const std::string& to) {
+        auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    struct Case {
+        std::string text;
+        std::string mentions;
+    } cases[] = {
+        {"", "JSON"},
+        {"{\"format\": \"ostrana-drawing\", ", "JSON"},
+        {"[1, 2]", "not a JSON object"},
+        {"{\"format\": \"other\", \"version\": 1, \"entities\": []}", "format"},
+        {"{\"format\": \"ostrana-drawing\", \"version\": 7, \"entities\": []}", "newer"},
+        {"{\"format\": \"ostrana-drawing\", \"version\": 1}", "\"entities\" is missing"},
+        {replace(good, "\"type\": 3", "\"type\": 2000"), "entities[0].type"},
+        {replace(good, "\"type\": 3", "\"type\": 27, \"mesh\": 4"), "entities[0] (body).mesh"},
+        {replace(good, "\"points\": [", "\"points\": [[1, 2], "), "a line needs 2 points"},
+        {replace(good, "\"placement\": [", "\"placement\": [1, "), "entities[0] (line).placement"},
+        {replace(good, "\"attributes\": [", "\"attributes\": [300, "), "entities[0] (line).attributes"},
+        {replace(good, "\"currentLayout\": \"Model\"", "\"currentLayout\": \"Nowhere\""), "currentLayout"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mentions);
+        WriteWhole("bad.prt", c.text);
+        std::string error;
+        EXPECT_FALSE(host.OpenDrawing("bad.prt", &error));
+        EXPECT_NE(error.find("bad.prt"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+        EXPECT_EQ(DrawingFile::ToJson(host.GetDrawing()), before);
+        EXPECT_EQ(host.GetDrawing().FileName(), m_folder.File("good.prt"));
+    }
+    std::string error;
+    EXPECT_FALSE(host.OpenDrawing("nothing-here.prt", &error));
+    EXPECT_NE(error.find("cannot open"), std::string::npos);
+}
+
+TEST_F(DrawingFiles, FailedSaveLeavesTheOriginalByteIdentical)
+{
+    Host host;
+    host.GetDrawing().AddLine({0, 0}, {1, 1});
+    ASSERT_EQ(host.SaveDrawing("part.prt"), SaveResult::Written);
+    const std::string original = ReadWhole("part.prt");
+    SampleAssembly::BuildGearbox(host.GetDrawing()); // much bigger than the limit below
+
+    // A file-size limit makes the writes fail part-way, as a full disk would.
+    struct rlimit old;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = original.size() + 4096;
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string error;
+    SaveResult r = host.SaveDrawing("part.prt", &error);
+    const char name[] = "part.prt";
+    Block b(8);
+    b.Ptr(0, name).U32(4, 1);
+    uint32_t viaGate = host.Call(0x46, b.Data());
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(r, SaveResult::WriteError);
+    EXPECT_FALSE(error.empty());
+    EXPECT_NE(static_cast<int32_t>(viaGate), 0);
+    EXPECT_NE(static_cast<int32_t>(viaGate), -2);
+    EXPECT_EQ(ReadWhole("part.prt"), original);
+    EXPECT_EQ(m_folder.Names(), std::vector<std::string>{"part.prt"}) << "no temporary file left behind";
+
+    const char nowhere[] = "no-such-folder/x.prt";
+    Block c(8);
+    c.Ptr(0, nowhere).U32(4, 1);
+    EXPECT_EQ(static_cast<int32_t>(host.Call(0x46, c.Data())), -2);
+    const char fine[] = "copy.prt";
+    Block w(8);
+    w.Ptr(0, fine).U32(4, 1);
+    EXPECT_EQ(host.Call(0x46, w.Data()), 0u);
+    EXPECT_EQ(host.GetDrawing().FileName(), m_folder.File("part.prt"))
+        << "a copy does not rename the drawing";
+
+    char buffer[640];
+    Block n(4);
+    n.Ptr(0, buffer);
+    EXPECT_NE(host.Call(0x2E, n.Data()) & 0xFFFF, 0u);
+    EXPECT_EQ(std::string(buffer), m_folder.File("part.prt"));
+    host.CloseDrawing();
+    EXPECT_EQ(host.Call(0x2E, n.Data()) & 0xFFFF, 0u) << "an unnamed drawing has no file name";
+}
