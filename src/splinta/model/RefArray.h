@@ -46,7 +46,8 @@ public:
             throw std::invalid_argument("CRefArray: negative size " + std::to_string(size));
         m_items.resize(static_cast<std::size_t>(size));
     }
-    void RemoveAll() { m_items.clear(); }
+    // Destroys every element and frees the storage.
+    void RemoveAll() { std::vector<T>().swap(m_items); }
 
     T& operator[](int index) { return m_items[Checked(index)]; }
     const T& operator[](int index) const { return m_items[Checked(index)]; }

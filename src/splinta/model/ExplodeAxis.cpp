@@ -1,0 +1,225 @@
+#include "splinta/model/ExplodeAxis.h"
+
+#include "platform/framework/ErrorBoundary.h"
+#include "splinta/model/EntityElementId.h"
+#include "splinta/model/SetOfAxes.h"
+#include "splinta/plugin/HostOps.h"
+#include "splinta/plugin/entities/EntityRecord.h"
+
+#include <cstddef>
+#include <utility>
+
+CExplodeAxis::CExplodeAxis() = default;
+
+CExplodeAxis::CExplodeAxis(const CExplodeAxis& other)
+    : CZorvLine(other), m_name(other.m_name), m_vector(other.m_vector), m_active(other.m_active),
+      m_kind(other.m_kind), m_length(other.m_length), m_entities(other.m_entities),
+      m_standard(other.m_standard), m_pathHandle(other.m_pathHandle), m_pathId(other.m_pathId),
+      m_pathPolyline(other.m_pathPolyline)
+{}
+
+CExplodeAxis::CExplodeAxis(CExplodeAxis&& other) noexcept
+    : CZorvLine(std::move(other)), m_name(std::move(other.m_name)), m_vector(other.m_vector),
+      m_active(other.m_active), m_kind(other.m_kind), m_length(other.m_length),
+      m_entities(std::move(other.m_entities)), m_standard(other.m_standard), m_pathHandle(other.m_pathHandle),
+      m_pathId(other.m_pathId), m_pathPolyline(std::move(other.m_pathPolyline)),
+      m_entityHighlightSet(other.m_entityHighlightSet), m_currentHighlightSet(other.m_currentHighlightSet),
+      m_highlightedEntity(other.m_highlightedEntity), m_plane(other.m_plane)
+{}
+
+CExplodeAxis& CExplodeAxis::operator=(const CExplodeAxis& other)
+{
+    if (this != &other)
+        CopyContents(other);
+    return *this;
+}
+
+CExplodeAxis& CExplodeAxis::operator=(CExplodeAxis&& other) noexcept
+{
+    if (this != &other) {
+        CZorvLine::operator=(std::move(other));
+        m_name = std::move(other.m_name);
+        m_vector = other.m_vector;
+        m_active = other.m_active;
+        m_kind = other.m_kind;
+        m_length = other.m_length;
+        m_entities = std::move(other.m_entities);
+        m_standard = other.m_standard;
+        m_pathHandle = other.m_pathHandle;
+        m_pathId = other.m_pathId;
+        m_pathPolyline = std::move(other.m_pathPolyline);
+        m_entityHighlightSet = other.m_entityHighlightSet;
+        m_currentHighlightSet = other.m_currentHighlightSet;
+        m_highlightedEntity = other.m_highlightedEntity;
+        m_plane = other.m_plane;
+    }
+    return *this;
+}
+
+CExplodeAxis::~CExplodeAxis() = default;
+
+void CExplodeAxis::CopyContents(const CExplodeAxis& other)
+{
+    CZorvLine::operator=(other);
+    m_name = other.m_name;
+    m_vector = other.m_vector;
+    m_active = other.m_active;
+    m_kind = other.m_kind;
+    m_length = other.m_length;
+    m_entities = other.m_entities;
+    m_standard = other.m_standard;
+    m_pathHandle = other.m_pathHandle;
+    m_pathId = other.m_pathId;
+    m_pathPolyline = other.m_pathPolyline;
+}
+
+namespace {
+
+// What SelectEntities fills and hands to the callback: the host's record, then our context.
+struct SelectionBuffer {
+    _entity m_record;
+    CEntityRecordList* m_list;
+    uint8_t m_outputArea[64];
+};
+static_assert(offsetof(SelectionBuffer, m_list) == 332);
+
+} // namespace
+
+extern "C" {
+static uint32_t CollectSelectionCallback(uint32_t recordAddress)
+{
+    return fw::Guarded<uint32_t>(0, [recordAddress]() -> uint32_t {
+        auto* buffer = reinterpret_cast<SelectionBuffer*>(static_cast<uintptr_t>(recordAddress));
+        buffer->m_list->Add(buffer->m_record);
+        return 0;
+    });
+}
+}
+
+void CExplodeAxis::AddSelectedEntities(CSetOfAxes& axes, int32_t parentId, bool hideUsed)
+{
+    if (hideUsed)
+        axes.HideUsedEntities();
+    CEntityRecordList records;
+    SelectionBuffer buffer{};
+    buffer.m_list = &records;
+    SetSelectionFilter(TypeMask.m_low, TypeMask.m_high);
+    SelectEntities(&CollectSelectionCallback, &buffer, buffer.m_outputArea);
+    AppendSelection(records, parentId, axes);
+    if (hideUsed)
+        axes.ShowUsedEntities();
+}
+
+void CExplodeAxis::AppendSelection(const CEntityRecordList& records, int32_t parentId, CSetOfAxes& axes)
+{
+    for (const ::_entity& record : records) {
+        if (FindByHandle(record.m_handle) != -1)
+            continue; // already on this axis
+        // The drawing entity leaves any other axis of the variation, with its group links cut
+        // there. This axis holds no entity of that ID (FindByHandle said so), so the order against
+        // appending the new entity does not matter.
+        int32_t id = 0;
+        if (FindElementId(record.m_handle, id)) {
+            for (CExplodeAxis& axis : axes) {
+                for (int index = axis.FindById(id); index >= 0; index = axis.FindById(id)) {
+                    axis.m_entities[index].m_parentId = 0;
+                    axis.DetachChildren(index);
+                    axis.m_entities.RemoveAt(index);
+                }
+            }
+        }
+        const int added = m_entities.Add(CExplodingEntity());
+        if (!m_entities[added].InitFromRecord(record)) {
+            m_entities.RemoveAt(added);
+            continue;
+        }
+        m_entities[added].m_parentId = parentId;
+    }
+}
+
+int CExplodeAxis::FindByHandle(uint32_t handle) const
+{
+    int32_t id = 0;
+    if (!FindElementId(handle, id))
+        return -1;
+    return m_entities.FindById(id);
+}
+
+void CExplodeAxis::HighlightEntities(uint8_t colour)
+{
+    ClearHighlights();
+    CreateHighlightSet(&m_entityHighlightSet);
+    for (const CExplodingEntity& entity : m_entities)
+        AddToHighlightSet(&m_entityHighlightSet, entity.m_handle);
+    ShowHighlightSet(&m_entityHighlightSet, static_cast<uint16_t>(colour << 8), 1);
+}
+
+void CExplodeAxis::HighlightEntity(uint32_t handle, uint8_t colour)
+{
+    if (handle == m_highlightedEntity)
+        return;
+    if (m_highlightedEntity != 0) {
+        ShowHighlightSet(&m_currentHighlightSet, 0, 0);
+        RemoveFromHighlightSet(&m_currentHighlightSet, m_highlightedEntity);
+        AddToHighlightSet(&m_entityHighlightSet, m_highlightedEntity);
+    } else {
+        CreateHighlightSet(&m_currentHighlightSet);
+    }
+    RemoveFromHighlightSet(&m_entityHighlightSet, handle);
+    AddToHighlightSet(&m_currentHighlightSet, handle);
+    ShowHighlightSet(&m_currentHighlightSet, static_cast<uint16_t>(colour << 8), 1);
+    m_highlightedEntity = handle;
+}
+
+void CExplodeAxis::ClearHighlights()
+{
+    // A deleted set's handle means nothing any more; forgetting it keeps a later clear from
+    // deleting a set the host has since handed out under the same number.
+    ShowHighlightSet(&m_entityHighlightSet, 0, 0);
+    DeleteHighlightSet(&m_entityHighlightSet);
+    m_entityHighlightSet = 0;
+    if (m_highlightedEntity != 0) {
+        ShowHighlightSet(&m_currentHighlightSet, 0, 0);
+        m_highlightedEntity = 0;
+        DeleteHighlightSet(&m_currentHighlightSet);
+        m_currentHighlightSet = 0;
+    }
+}
+
+bool CExplodeAxis::DropMissing()
+{
+    bool changed = false;
+    if (m_kind == KIND_POLYLINE && m_pathHandle == 0) {
+        m_kind = KIND_AXIS;
+        m_vector.SetXYZ(0.0, 0.0, 1.0);
+        m_length = kFallbackAxisLength;
+        changed = true;
+    }
+    for (int index = 0; index < m_entities.GetSize();) {
+        if (m_entities[index].m_handle != 0) {
+            ++index;
+            continue;
+        }
+        DetachChildren(index);
+        m_entities.RemoveAt(index); // the next entity moves into index
+        changed = true;
+    }
+    return changed;
+}
+
+uint32_t CExplodeAxis::ChooseGroupColour() const
+{
+    uint32_t best = GroupPalette[0];
+    int bestCount = -1;
+    for (uint32_t colour : GroupPalette) {
+        int count = 0;
+        for (const CExplodingEntity& entity : m_entities)
+            if (entity.m_groupParent && entity.m_groupColour == colour)
+                ++count;
+        if (bestCount < 0 || count < bestCount) {
+            best = colour;
+            bestCount = count;
+        }
+    }
+    return best;
+}

@@ -1,0 +1,127 @@
+#include "ModelFixture.h"
+
+#include "platform/framework/MessageBox.h"
+#include "splinta/model/CurrentVariation.h"
+#include "splinta/model/SetOfVariants.h"
+#include "splinta/plugin/VariationsHook.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+CSetOfVariants Named(const std::vector<std::string>& names)
+{
+    CSetOfVariants set;
+    set.SetSize(static_cast<int>(names.size()));
+    for (int i = 0; i < set.GetSize(); ++i)
+        set[i].m_name = names[i];
+    return set;
+}
+
+} // namespace
+
+TEST_F(ModelTest, NewVariationNameIsTheFirstFreeNumberIgnoringCase)
+{
+    const struct {
+        std::vector<std::string> names;
+        const char* expected;
+    } cases[] = {
+        {{"Variant"}, "Variation-2"},
+        {{"Variant", "Variation-2"}, "Variation-3"},
+        {{"Variant", "VARIATION-2"}, "Variation-3"},
+        {{"variation-3", "Variant"}, "Variation-2"},
+        {{"Variation-2", "Variation-4", "vARIATION-3"}, "Variation-5"},
+        {{"Variation-2x", "Variation-02"}, "Variation-2"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Named(c.names).NewVariationName(), c.expected);
+}
+
+TEST_F(ModelTest, SaveAsNewVariationKeepsTheEditsInTheNewOneOnly)
+{
+    CSetOfVariants set;
+    set.ResetVariations();
+    CCurrentVariation current(set);
+    current.Restart();
+
+    current.Rename("Typed just now");
+    current.Axes()[0].m_entities.Add(StoredEntity(5));
+    current.Axes().Add(CExplodeAxis());
+    set.SetModified(false);
+    current.SaveAsNewVariation();
+
+    ASSERT_EQ(set.GetSize(), 2);
+    EXPECT_EQ(set[0].m_name, "Variant");
+    EXPECT_EQ(set[0].m_axes.GetSize(), 6);
+    EXPECT_EQ(set[0].m_axes[0].m_entities.GetSize(), 0);
+    EXPECT_EQ(set[1].m_name, "Variation-2");
+    EXPECT_EQ(set[1].m_axes.GetSize(), 7);
+    EXPECT_EQ(set[1].m_axes[0].m_entities.GetSize(), 1);
+    EXPECT_EQ(current.Index(), 1);
+    EXPECT_EQ(current.Snapshot().m_name, "Variation-2");
+    EXPECT_FALSE(set.IsModified());
+}
+
+TEST_F(ModelTest, DeletingVariations)
+{
+    // Deleting the only variation leaves a fresh default one.
+    CSetOfVariants set;
+    set.ResetVariations();
+    set[0].m_name = "Mine";
+    set[0].m_axes.RemoveAt(5);
+    CCurrentVariation current(set);
+    current.Restart();
+    current.DeleteVariation();
+    ASSERT_EQ(set.GetSize(), 1);
+    EXPECT_EQ(set[0].m_name, "Variant");
+    EXPECT_EQ(set[0].m_axes.GetSize(), 6);
+    EXPECT_TRUE(set.IsModified());
+
+    // Of three, deleting the first makes the former second current at index 0.
+    CSetOfVariants three = Named({"A", "B", "C"});
+    CCurrentVariation other(three);
+    other.Restart();
+    other.DeleteVariation();
+    ASSERT_EQ(three.GetSize(), 2);
+    EXPECT_EQ(other.Index(), 0);
+    EXPECT_EQ(other.Current().m_name, "B");
+    EXPECT_EQ(other.Snapshot().m_name, "B");
+}
+
+TEST_F(ModelTest, ConfirmDeleteVariationAsksYesOrNo)
+{
+    m_responder.QueueMessageBoxAnswer(fw::IDNO);
+    m_responder.QueueMessageBoxAnswer(fw::IDYES);
+    EXPECT_FALSE(CCurrentVariation::ConfirmDeleteVariation());
+    EXPECT_TRUE(CCurrentVariation::ConfirmDeleteVariation());
+    ASSERT_EQ(m_responder.Messages().size(), 2u);
+    EXPECT_EQ(m_responder.Messages()[0].text, "Query: Delete Variation");
+    EXPECT_EQ(m_responder.Messages()[0].type & 0xF, fw::MB_YESNO);
+}
+
+TEST_F(ModelTest, SwitchingReconnectsWithoutSettingModified)
+{
+    const uint32_t line = AddLine();
+    SetId(line, 42);
+    CSetOfVariants set = Named({"A", "B"});
+    set[1].m_axes[0].m_entities.Add(StoredEntity(42));
+    set[1].m_axes[0].m_entities.Add(StoredEntity(43)); // gone from the drawing
+    CCurrentVariation current(set);
+    current.Restart();
+    current.SwitchTo(1);
+    EXPECT_EQ(current.Index(), 1);
+    ASSERT_EQ(current.Axes()[0].m_entities.GetSize(), 1);
+    EXPECT_EQ(current.Axes()[0].m_entities[0].m_handle, line);
+    EXPECT_EQ(current.Snapshot().m_axes[0].m_entities.GetSize(), 1);
+    EXPECT_FALSE(set.IsModified());
+    EXPECT_THROW(current.SwitchTo(2), std::invalid_argument);
+    EXPECT_EQ(current.Index(), 1);
+}
+
+TEST_F(ModelTest, TheModulesSetIsEmptiedWhenTheHostClosesTheDialog)
+{
+    GetSetOfVariants().ResetVariations();
+    m_connection->Notify(NOTIFY_Close5, 0);
+    EXPECT_EQ(GetSetOfVariants().GetSize(), 0);
+}
