@@ -37,11 +37,24 @@ void TestResponder::QueueColourAnswer(std::optional<int> colour)
     m_colourAnswers.push_back(colour);
 }
 
+void TestResponder::QueueMenuChoice(std::optional<int> id)
+{
+    m_menuAnswers.push_back(id);
+}
+
+void TestResponder::QueueDialogAction(std::function<void(CDialog&)> action)
+{
+    m_dialogActions.push_back(std::move(action));
+}
+
 void TestResponder::ClearRecords()
 {
     m_messages.clear();
     m_saveRequests.clear();
     m_colourRequests.clear();
+    m_menus.clear();
+    m_dialogs.clear();
+    m_help.clear();
 }
 
 int TestResponder::AnswerMessageBox(const std::string& text, unsigned type)
@@ -72,6 +85,26 @@ std::optional<int> TestResponder::AnswerColour(int initialColour)
     auto answer = m_colourAnswers.front();
     m_colourAnswers.pop_front();
     return answer;
+}
+
+std::optional<int> TestResponder::AnswerMenu(const Menu& menu)
+{
+    m_menus.push_back(menu);
+    if (m_menuAnswers.empty())
+        return std::nullopt;
+    auto answer = m_menuAnswers.front();
+    m_menuAnswers.pop_front();
+    return answer;
+}
+
+std::optional<std::function<void(CDialog&)>> TestResponder::TakeDialogAction(int templateId)
+{
+    m_dialogs.push_back(templateId);
+    if (m_dialogActions.empty())
+        return std::nullopt;
+    auto action = std::move(m_dialogActions.front());
+    m_dialogActions.pop_front();
+    return action;
 }
 
 } // namespace fw
