@@ -145,6 +145,8 @@ uint32_t WriteAll(int fd, const uint8_t* data, uint32_t n)
             continue;
         }
         if (w <= 0) {
+            // Kept like a failed open's reason, so that a failed save can say why (a full disk).
+            g_lastError = w < 0 ? errno : ENOSPC;
             break;
         }
         done += static_cast<uint32_t>(w);
