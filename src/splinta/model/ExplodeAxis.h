@@ -87,6 +87,7 @@ public:
     int FindByHandle(uint32_t handle) const;
 
     int FindById(int32_t id) const { return m_entities.FindById(id); }
+    CExplodingEntity* FindEntityById(int32_t id) { return m_entities.FindEntityById(id); }
     void DetachChildren(int index) { m_entities.DetachChildren(index); }
 
     // Shows every entity of the axis in that host colour index.
