@@ -156,6 +156,14 @@ bool TryReadStreamString(FileStream_t& stream, std::string& text)
         units[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
     }
     text = fw::Utf16ToAnsi(units);
+    // The writer zero-extends every byte, so bytes 0x80-0x9F (euro sign, German quotes, ...) come
+    // back as the C1 units of the same value; the Windows conversion maps those to the same bytes
+    // again, where a strict one would lose them.
+    for (int32_t i = 0; i < n; ++i) {
+        if (units[i] >= 0x80 && units[i] <= 0x9F) {
+            text[i] = static_cast<char>(units[i]);
+        }
+    }
     return true;
 }
 

@@ -1,7 +1,8 @@
 // The keyword binary stream: string records, 32-bit integers, booleans as integers and 64-bit
 // reals, all little-endian, no padding, no header. A string record is the mark 0x000B11BE, the
-// count n and n 16-bit units (Windows-1252 bytes on writing; units without a Windows-1252
-// character read back as '?').
+// count n and n 16-bit units (Windows-1252 bytes on writing, zero-extended; on reading, the
+// units 0x80-0x9F give the bytes of the same value, so every written byte reads back, and other
+// units without a Windows-1252 character read back as '?').
 //
 // FileStream_t is built by the caller around a file already open in the file layer, or around a
 // byte vector in memory (for tests and for data kept in memory); it owns neither.

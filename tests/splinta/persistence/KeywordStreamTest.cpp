@@ -75,7 +75,8 @@ TEST(KeywordStream, GoldenBytes)
 
 TEST(KeywordStream, ItemsRoundTrip)
 {
-    const std::string text = "Caf\xE9 \xA0\xC4\xFF"; // ASCII and the Latin-1 range round-trip
+    // ASCII, the Latin-1 range and the bytes 0x80-0x9F (euro sign, German quotes) round-trip.
+    const std::string text = "Caf\xE9 \xA0\xC4\xFF \x80 \x84zu\x93 \x81\x9F";
     Bytes memory = WrittenToMemory([&](FileStream_t& s) {
         WriteStreamString(s, "");
         WriteStreamString(s, text);
