@@ -15,10 +15,16 @@ void ApplyExplosion(CSetOfAxes& axes, int s, EntityAction action, void* context)
     _entity record{};
     std::vector<uint8_t> buffer(kExplosionDataBufferSize);
 
+    // Transforms start from the identity: what an animation left in row 3 never reaches the host,
+    // and a child of a parent that takes no part stays where it is.
     std::vector<std::vector<int>> parents(static_cast<std::size_t>(axes.GetSize()));
-    for (int a = 0; a < axes.GetSize(); ++a)
-        if (axes[a].m_active)
-            parents[static_cast<std::size_t>(a)] = ParentIndices(axes[a].m_entities);
+    for (int a = 0; a < axes.GetSize(); ++a) {
+        if (!axes[a].m_active)
+            continue;
+        for (CExplodingEntity& e : axes[a].m_entities)
+            e.m_transform.InitIdentity();
+        parents[static_cast<std::size_t>(a)] = ParentIndices(axes[a].m_entities);
+    }
 
     for (const bool groupParents : {true, false}) {
         for (int a = 0; a < axes.GetSize(); ++a) {
@@ -30,10 +36,8 @@ void ApplyExplosion(CSetOfAxes& axes, int s, EntityAction action, void* context)
                 CExplodingEntity& e = axis.m_entities[i];
                 if (e.m_animIndex < 0 || e.m_groupParent != groupParents)
                     continue;
-                const int parentIndex = parentOf[static_cast<std::size_t>(i)];
-                if (e.m_parentId == 0 || parentIndex < 0)
-                    e.m_transform.InitIdentity();
-                MatrixRecord_t* t = ComputeTransformAt(axis, i, parentIndex, s, false);
+                MatrixRecord_t* t =
+                    ComputeTransformAt(axis, i, parentOf[static_cast<std::size_t>(i)], s, false);
                 if (ReadEntity(e.m_handle, &record, buffer.data(), kExplosionDataBufferSize, &placement) == 0)
                     continue;
                 e.m_handle = action(&record, t, context);

@@ -4,9 +4,9 @@
 // the entity's freshly read record and that transform to a per-entity action, whose result is the
 // entity's handle from then on. The animation itself never changes the drawing; this does.
 //
-// Each visited entity's own transform is reset to the identity before its translation is written,
-// so a translation left in row 3 by an animation never reaches ReplaceEntity. An entity the host
-// cannot read is skipped and keeps its handle.
+// The transforms of the active axes' entities are reset to the identity first, so a translation
+// left in row 3 by an animation never reaches ReplaceEntity. An entity the host cannot read is
+// skipped and keeps its handle.
 
 #include <cstdint>
 

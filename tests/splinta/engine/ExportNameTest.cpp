@@ -37,3 +37,20 @@ TEST(ExportName, StartingFolderIsTheFolderOfTheLastFile)
 }
 
 } // namespace
+
+#include "EngineFixture.h"
+
+namespace {
+
+class DefaultExportNameTest : public EngineTest {};
+
+TEST_F(DefaultExportNameTest, ProposesTheDrawingsOwnNameOrSplinta)
+{
+    EXPECT_EQ(DefaultExportName(), "Splinta-Expl.prt");
+    Drawing().SetFileName("/work/gear.prt");
+    EXPECT_EQ(DefaultExportName(), "/work/gear-Expl.prt");
+    Drawing().SetFileName("/rev.2/model");
+    EXPECT_EQ(DefaultExportName(), "/rev.2/model-Expl");
+}
+
+} // namespace
