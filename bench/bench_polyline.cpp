@@ -1,6 +1,8 @@
 // PointAt on a 200-vertex path polyline with arcs: from the cached segment geometry, against the
-// path through temporary segment objects (each built with its host call for default attributes;
-// here the unconnected gate answers at once, so the real gap with a host is wider still).
+// path through temporary segment objects (each built with its host call for default attributes).
+// The stand-in host's core is connected in-process, as in the unit tests.
+#include "host/core/Host.h"
+#include "splinta/plugin/Entry.h"
 #include "splinta/plugin/entities/ZorvPolyLine.h"
 
 #include <benchmark/benchmark.h>
@@ -52,4 +54,12 @@ BENCHMARK(BM_PointAtSegmentObjects);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    ostrana::Host host;
+    host.ConnectEntry(&SplintaEntry);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -4,6 +4,7 @@
 #include "splinta/plugin/RecordingGate.h"
 
 #include "splinta/geometry/Box2D.h"
+#include "splinta/persistence/ReadIni.h"
 #include "splinta/plugin/EntityDataBuffer.h"
 #include "splinta/plugin/entities/BodyCorners.h"
 #include "splinta/plugin/entities/ZorvArc.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <numbers>
 #include <vector>
 
@@ -208,6 +211,55 @@ TEST_F(EntityTest, AddToDrawingUsesTheColourForThisCallOnly)
     EXPECT_EQ(2.0, e->points[1].y);
     EXPECT_EQ(4.0, e->placement.m[2][3]);
     EXPECT_EQ(7, drawing.Find(line.AddToDrawing(-1))->Colour());
+}
+
+TEST_F(EntityTest, ReadAttributesTakesEachKeyWithTheCurrentValueAsDefault)
+{
+    const std::string path = ::testing::TempDir() + "entity_attributes.ini";
+    std::ofstream(path) << "[Other]\nColour=GREEN\n[Path]\nColour=red\nlayer=300\nGroup=12\nWidth=260\n";
+    CZorvLine line;
+    line.Attributes().m_pen = 5;
+    CReadIni reader(path.c_str());
+    line.ReadAttributes(reader, "Path");
+    EXPECT_EQ(4, line.Attributes().m_colour);
+    EXPECT_EQ(300, line.Attributes().m_layer);
+    EXPECT_EQ(12, line.Attributes().m_group);
+    EXPECT_EQ(4, line.Attributes().m_width); // 260 narrowed to a byte
+    EXPECT_EQ(5, line.Attributes().m_pen);   // no key: kept
+    EXPECT_EQ(0, line.Attributes().m_style);
+}
+
+// The virtual operations keep their slot order: a virtual member pointer holds 1 + its byte offset in
+// the table, and the destructor's two entries come first.
+template <class M> size_t Slot(M member)
+{
+    struct {
+        uintptr_t ptr;
+        ptrdiff_t adjust;
+    } raw;
+    static_assert(sizeof(member) == sizeof(raw));
+    std::memcpy(&raw, &member, sizeof(raw));
+    return (raw.ptr - 1) / sizeof(void*) - 1;
+}
+
+TEST(EntityInterface, VirtualOperationsInSlotOrder)
+{
+    const size_t slots[] = {
+        Slot(&CMyEntity::GetKind),          Slot(&CMyEntity::Update),
+        Slot(&CMyEntity::GetLength),        Slot(&CMyEntity::PointAt),
+        Slot(&CMyEntity::ToWorld),          Slot(&CMyEntity::WalkByParameter),
+        Slot(&CMyEntity::WalkByChord),      Slot(&CMyEntity::NearestPoint),
+        Slot(&CMyEntity::RelativePosition), Slot(&CMyEntity::Reverse),
+        Slot(&CMyEntity::IsReversed),       Slot(&CMyEntity::GetExtent),
+        Slot(&CZorvEntity::ReadAttributes), Slot(&CZorvEntity::AddToDrawing),
+        Slot(&CZorvEntity::GetData),        Slot(&CZorvEntity::GetType),
+        Slot(&CZorvEntity::Reload),
+    };
+    for (size_t i = 0; i < std::size(slots); ++i) {
+        EXPECT_EQ(i + 1, slots[i]) << "operation " << i + 1;
+    }
+    EXPECT_EQ(Slot(&CMyEntity::PointAt), Slot(&CZorvLine::PointAt));
+    EXPECT_EQ(Slot(&CZorvEntity::Reload), Slot(&CZorvLine::Reload));
 }
 
 TEST(NormalizeAngle, IntoMinusPiToPi)
