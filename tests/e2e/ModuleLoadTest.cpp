@@ -1,0 +1,93 @@
+// Loads the built Splinta.so into the host core and checks the entry protocol from the host's side.
+#include "host/core/Host.h"
+#include "host/core/ScriptedInteraction.h"
+
+#include <QApplication>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace ostrana;
+
+namespace {
+
+// The host makes its application object before it loads a module.
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "splinta_e2e_tests";
+        static char* argv[] = {name, nullptr};
+        m_app = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override { m_app.reset(); }
+
+private:
+    std::unique_ptr<QApplication> m_app;
+};
+const auto* const g_qt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+const std::string ModulePath = std::string(SPLINTA_LIB_DIR) + "/Splinta.so";
+
+class LoadedModule : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_previous = std::filesystem::current_path();
+        m_folder = std::filesystem::temp_directory_path() / ("splinta-e2e-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_folder);
+        std::filesystem::current_path(m_folder);
+    }
+    void TearDown() override
+    {
+        std::filesystem::current_path(m_previous);
+        std::filesystem::remove_all(m_folder);
+    }
+    std::filesystem::path m_previous, m_folder;
+};
+
+} // namespace
+
+TEST_F(LoadedModule, EntryProtocolAndCommandStartRegistration)
+{
+    Host host;
+    std::string error;
+    ModuleConnection* m = host.LoadModule(ModulePath, &error);
+    ASSERT_NE(m, nullptr) << error;
+    EXPECT_TRUE(m->Connected());
+    EXPECT_EQ(m->AnswerToQuery2(), 8);
+    EXPECT_EQ(m->AnswerToQuery8(), 2);
+    for (int32_t code : {0, 6, 9, -1})
+        EXPECT_EQ(m->Entry(code), -1) << code;
+    EXPECT_EQ(m->FreeBuffer(), -1);
+
+    EXPECT_EQ(m->RunCommand(), 0);
+    EXPECT_EQ(host.CommandNames(), std::vector<std::string>{"Splinta"});
+    EXPECT_EQ(host.ApplicationNames(), std::vector<std::string>{"Splinta"});
+    EXPECT_EQ(m->RunCommand(), 0);
+    EXPECT_EQ(host.CommandNames().size(), 2u) << "every command start registers again";
+    EXPECT_EQ(host.ApplicationNames().size(), 1u) << "under the same application name";
+}
+
+TEST_F(LoadedModule, CommandStartRunsTheModulesCallbacksDirectlyOrThroughEntryCodeOne)
+{
+    for (CallbackMode mode : {CallbackMode::ThroughEntry, CallbackMode::Direct}) {
+        SCOPED_TRACE(mode == CallbackMode::Direct ? "direct" : "through entry code 1");
+        Host host;
+        ScriptedInteraction script;
+        host.SetInteraction(&script);
+        host.GetDrawing().AddBody(MakeBox(10, 10, 10), Mat4{});
+        host.GetDrawing().AddEmbeddedFile("notes.txt", {'h', 'i'});
+        std::string error;
+        ModuleConnection* m = host.LoadModule(ModulePath, &error, mode);
+        ASSERT_NE(m, nullptr) << error;
+        EXPECT_EQ(m->RunCommand(), 0);
+        // Opening the dialog loads the explode data, which looks for the embedded file through an
+        // enumeration callback of the module.
+        EXPECT_GT(m->CallbacksRun(), 0u);
+        EXPECT_EQ(m->CallbacksThroughEntry() > 0, mode == CallbackMode::ThroughEntry);
+        EXPECT_EQ(m->CallbacksThroughEntry() == m->CallbacksRun(), mode == CallbackMode::ThroughEntry);
+    }
+}
