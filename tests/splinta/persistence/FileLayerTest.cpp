@@ -82,7 +82,7 @@ TEST_F(FileLayerTest, SmallReadFillsTheBufferAndSeekReadsAgain)
     EXPECT_EQ(FileTell(h), 600);
 }
 
-TEST_F(FileLayerTest, ReadDataIsGivenBackBeforeAWriteAndWritesFlushBeforeARead)
+TEST_F(FileLayerTest, ReadDataIsGivenBackBeforeAWriteAndWritesFlushBeforeAReadOrSeek)
 {
     const std::string path = dir.Write("rw.bin", Bytes600());
     FileSlot_t* h = Open(path, 0x02);
@@ -94,10 +94,15 @@ TEST_F(FileLayerTest, ReadDataIsGivenBackBeforeAWriteAndWritesFlushBeforeARead)
     char next[2];
     ASSERT_EQ(FileRead(h, next, 2), 2u);
     EXPECT_EQ(std::string(next, 2), Bytes600().substr(6, 2));
+    ASSERT_EQ(FileWrite(h, "PQ", 2), 2u); // pending, then a seek must write it out
+    ASSERT_TRUE(FileSeek(h, 8));
+    ASSERT_EQ(FileRead(h, next, 2), 2u);
+    EXPECT_EQ(std::string(next, 2), "PQ");
     FileClose(open.back());
     open.pop_back();
     std::string expected = Bytes600();
     expected.replace(4, 2, "XY");
+    expected.replace(8, 2, "PQ");
     EXPECT_EQ(TempDir::Read(path), expected);
 }
 
@@ -137,6 +142,8 @@ TEST_F(FileLayerTest, ErrorCodes)
     EXPECT_EQ(FileLastError(), ZL_ERR_NOT_FOUND);
     EXPECT_FALSE(FileOpen(h, dir.File("no/such/dir.bin").c_str(), 0x01));
     EXPECT_EQ(FileLastError(), ZL_ERR_NOT_FOUND);
+    EXPECT_FALSE(FileOpen(h, dir.File(".").c_str(), 0x01)); // other failures keep the system's number
+    EXPECT_EQ(FileLastError(), EISDIR);
 
     FileSlot_t* r = Open(path, 0x80);
     ASSERT_NE(r, nullptr);
@@ -162,6 +169,10 @@ TEST_F(FileLayerTest, SixteenthOpenFailsAndKeepsTheLastError)
     FileSlot_t* h = nullptr;
     EXPECT_FALSE(FileOpen(h, path.c_str(), 0x00));
     EXPECT_EQ(h, nullptr);
+    EXPECT_EQ(FileLastError(), ZL_ERR_NOT_WRITABLE);
+    FileClose(open.back()); // a slot is free again; a success does not clear the old error
+    open.pop_back();
+    ASSERT_NE(Open(path, 0x00), nullptr);
     EXPECT_EQ(FileLastError(), ZL_ERR_NOT_WRITABLE);
 }
 
