@@ -24,14 +24,20 @@ bool IsWhite(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
 }
 
-std::string Trim(std::string_view s)
+// Blanks, tabs and line ends: what a section header line may have around its brackets.
+bool IsHeaderPadding(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string Trim(std::string_view s, bool (*strip)(char) = IsWhite)
 {
     size_t b = 0;
     size_t e = s.size();
-    while (b < e && IsWhite(s[b])) {
+    while (b < e && strip(s[b])) {
         ++b;
     }
-    while (e > b && IsWhite(s[e - 1])) {
+    while (e > b && strip(s[e - 1])) {
         --e;
     }
     return std::string(s.substr(b, e - b));
@@ -183,14 +189,8 @@ bool CReadIni::EnsureOpen()
         m_source = new CStringsFile;
         m_ownsSource = true;
     }
-    if (m_source->IsOpen()) {
-        return true;
-    }
-    if (m_openTried) {
-        return false;
-    }
-    m_openTried = true;
-    return m_source->Open(m_path.c_str());
+    // A file that could not be opened is tried again by the next lookup.
+    return m_source->IsOpen() || m_source->Open(m_path.c_str());
 }
 
 bool CReadIni::ReadRaw(std::string& line, uint16_t size)
@@ -228,7 +228,7 @@ bool CReadIni::FindSectionHeader(const char* section)
     const std::string header = std::string("[") + section + "]";
     std::string line;
     while (ReadRaw(line, kShortLine)) {
-        if (AnsiEqualNoCase(Trim(line), header)) {
+        if (AnsiEqualNoCase(Trim(line, IsHeaderPadding), header)) {
             return true;
         }
     }

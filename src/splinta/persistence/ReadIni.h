@@ -75,7 +75,6 @@ private:
 
     CCollectionOfStrings* m_source = nullptr;
     bool m_ownsSource = false;
-    bool m_openTried = false; // a file that cannot be opened is not tried again
     std::string m_buffer;
     int32_t m_lineCursor = 0;
     int32_t m_sectionCursor = 0;

@@ -181,6 +181,10 @@ TEST_F(ReadIniTest, MissingFileGivesDefaults)
     EXPECT_EQ(value, "English");
     EXPECT_EQ(ini.GetInt("Settings", "Number", 3), 3);
     EXPECT_FALSE(ini.IsOpen());
+
+    dir.Write("absent.ini", "[Settings]\nLanguage=German\n"); // every lookup tries to open again
+    EXPECT_TRUE(ini.GetString("Settings", "Language", value, "English"));
+    EXPECT_EQ(value, "German");
 }
 
 TEST_F(ReadIniTest, BareNameIsPlacedInTheModuleFolder)
