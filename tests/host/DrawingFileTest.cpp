@@ -4,6 +4,7 @@
 #include "host/core/Host.h"
 #include "host/core/SampleAssembly.h"
 
+#include <cmath>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -207,4 +208,28 @@ TEST_F(DrawingFiles, FailedSaveLeavesTheOriginalByteIdentical)
     EXPECT_EQ(std::string(buffer), m_folder.File("part.prt"));
     host.CloseDrawing();
     EXPECT_EQ(host.Call(0x2E, n.Data()) & 0xFFFF, 0u) << "an unnamed drawing has no file name";
+}
+
+TEST(GearboxSample, CommittedFileIsWhatTheGeneratorMakes)
+{
+    // A stale samples/gearbox.prt shows here; make it again with the gearbox-sample target.
+    const std::string committed = ReadWhole(std::string(SPLINTA_SOURCE_DIR) + "/samples/gearbox.prt");
+    EXPECT_EQ(committed, DrawingFile::ToJson(*SampleAssembly::Gearbox()));
+    std::string error;
+    std::unique_ptr<Drawing> d = DrawingFile::FromJson(committed, &error);
+    ASSERT_NE(d, nullptr) << error;
+    size_t bodies = 0, bolts = 0, flat = 0;
+    bool pathWithArcs = false;
+    for (auto& [serial, e] : d->Entities()) {
+        bodies += e.type == type::Body;
+        bolts += e.name.rfind("bolt", 0) == 0;
+        flat += e.type != type::Body;
+        if (e.type == type::Polyline)
+            for (const PolyVertex& v : e.vertices)
+                pathWithArcs |= std::fabs(v.h) > 1e-5;
+    }
+    EXPECT_EQ(bodies, 19u) << "housing 2, shafts 2, gears 2, bearings 4, bolts 8, cover 1";
+    EXPECT_EQ(bolts, 8u);
+    EXPECT_GE(flat, 5u);
+    EXPECT_TRUE(pathWithArcs);
 }
