@@ -13,6 +13,14 @@
 #include <numbers>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The test of a buffer that cannot be allocated needs new (nothrow) to answer null, not abort.
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+#endif
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
