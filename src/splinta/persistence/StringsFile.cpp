@@ -52,6 +52,23 @@ void OemToAnsiInPlace(char* text)
     std::memcpy(text, ansi.data(), ansi.size());
 }
 
+// Text mode: a line ending CR LF reads as LF, also when the piece ends between the two.
+void CrLfToLf(char* buffer, std::FILE* stream)
+{
+    const size_t length = std::strlen(buffer);
+    if (length >= 2 && buffer[length - 2] == '\r' && buffer[length - 1] == '\n') {
+        buffer[length - 2] = '\n';
+        buffer[length - 1] = '\0';
+    } else if (length >= 1 && buffer[length - 1] == '\r') {
+        const int next = std::fgetc(stream);
+        if (next == '\n') {
+            buffer[length - 1] = '\n';
+        } else if (next != EOF) {
+            std::ungetc(next, stream);
+        }
+    }
+}
+
 } // namespace
 
 CStringsFile::~CStringsFile()
@@ -126,6 +143,7 @@ char* CStringsFile::ReadLine(char* buffer, uint16_t size)
     if (std::fgets(buffer, size, m_stream) == nullptr) {
         return nullptr;
     }
+    CrLfToLf(buffer, m_stream);
     if (m_oemConversion) {
         OemToAnsiInPlace(buffer);
         return buffer;

@@ -2,7 +2,8 @@
 // The file is Windows-1252 unless all of it decodes as UTF-8, in which case every line is handed
 // out converted to Windows-1252 (characters it lacks become '?'), so callers always see
 // Windows-1252. With OEM conversion on, the file is taken as the Western European OEM code page
-// (850) instead. Positions from Tell are byte offsets in the file.
+// (850) instead. Lines are read in text mode: a CR LF line end reads as LF. Positions from Tell are
+// byte offsets in the file.
 #pragma once
 
 #include "splinta/persistence/CollectionOfStrings.h"

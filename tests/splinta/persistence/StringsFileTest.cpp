@@ -34,6 +34,32 @@ TEST(StringsFile, LongLinesComeInPiecesAndPositionsReturn)
     EXPECT_FALSE(file.IsOpen());
 }
 
+// Text mode: CR LF reads as LF, also when a piece ends between the two; a lone CR stays.
+TEST(StringsFile, CrLfLineEndsReadAsNewlines)
+{
+    const struct {
+        const char* bytes;
+        uint16_t size;
+        const char* pieces; // separated by '|'
+    } cases[] = {
+        {"ab\r\ncd\r\n", 8, "ab\n|cd\n|"},
+        {"ab\r\nx", 4, "ab\n|x|"},    // the piece ends on the CR
+        {"abc\r\nd", 4, "abc|\n|d|"}, // the piece ends before the CR
+        {"a\rb\n\r", 8, "a\rb\n|\r|"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        CStringsFile file;
+        ASSERT_TRUE(file.Open(dir.Write("crlf.txt", c.bytes).c_str()));
+        std::string pieces;
+        char buffer[8];
+        while (file.ReadLine(buffer, c.size) != nullptr) {
+            pieces += std::string(buffer) + "|";
+        }
+        EXPECT_EQ(pieces, c.pieces) << c.bytes;
+    }
+}
+
 TEST(StringsFile, MissingFileStaysClosed)
 {
     TempDir dir;
