@@ -15,11 +15,8 @@ const bool AppStarted = fw::Guarded(false, [] { return TheApp.InitInstance(); })
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) int32_t Ostrana_Entry(int32_t code, uint32_t* data)
+// SplintaEntry catches everything at its top and answers the code's neutral result.
+extern "C" __attribute__((visibility("default"))) int32_t Ostrana_Entry(int32_t code, uint32_t* data) noexcept
 {
-    try {
-        return SplintaEntry(code, data);
-    } catch (...) {
-        return -1;
-    }
+    return SplintaEntry(code, data);
 }
