@@ -1,10 +1,13 @@
 // The module's entry: everything the host asks of the module arrives here (the export Ostrana_Entry
-// forwards to it). data is the host's array of u32 words; what word 0 and word 1 mean depends on code.
-//   1  runs the function at word 0 with argument word 1; its result    5  notification word 0, arg. word 1 ->
-//   0 2  -> 8                                                            6  not handled -> -1 3  HostGate =
-//   word 0; HostContext and word 1 swap -> 1              7  frees the entity data buffer -> -1 4  command
-//   start -> 0                                              8  -> 2
-// Any other code -> -1. No exception leaves it: one that escapes is reported and code 1 answers 0.
+// forwards to it). data is the host's array of u32 words; what word 0 and word 1 mean depends on code:
+// - 1: runs the function at word 0 with the argument word 1 and answers its result;
+// - 2: answers 8; 8: answers 2;
+// - 3: HostGate = word 0, HostContext and word 1 swap; answers 1;
+// - 4: command start; answers 0;
+// - 5: notification number word 0 with argument word 1; answers 0;
+// - 6 (not handled), 7 (frees the entity data buffer) and any other code answer -1.
+// No exception leaves it: one that escapes is reported and the code answers its neutral result
+// (0 for 1, 4 and 5; -1 otherwise).
 #pragma once
 
 #include <cstdint>

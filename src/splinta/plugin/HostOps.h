@@ -78,7 +78,8 @@ uint32_t AddEntity(uint16_t type, const void* attributes, const void* data, uint
 uint16_t PickEntity(uint32_t maskLow, uint32_t maskHigh, void* scratch, _entity* record);
 
 // Writes a record read before back to the drawing; matrix only for 3D bodies (type 27), else null with
-// the matrix address in the record itself. Returns the entity's handle from now on (0 = gone).
+// the matrix address in the record itself. Its translation sits in column 3 (elements (0,3), (1,3),
+// (2,3)), transposed to DrawEntityTransformed's. Returns the entity's handle from now on (0 = gone).
 uint32_t ReplaceEntity(_entity* record, const MatrixRecord_t* matrix);
 
 // For each entity of the admitted types the host fills recordBuffer and runs callback with its
@@ -168,7 +169,8 @@ void BodyPointToWorld(const double* point3d, const MatrixRecord_t* bodyMatrix, c
 // pointer to handles after the call.
 void SetDynamicEntities(const uint32_t* handles, uint32_t count);
 
-// Draws the entity displaced by matrix (translation in row 3) without changing the drawing.
+// Draws the entity displaced by matrix without changing the drawing. Its translation sits in row 3
+// (elements (3,0), (3,1), (3,2)), transposed to ReplaceEntity's.
 void DrawEntityTransformed(uint32_t handle, const MatrixRecord_t* matrix);
 
 // The host runs callback(argument) once per step, keeping the display live and the modeless dialog
