@@ -6,6 +6,7 @@
 #include "splinta/plugin/EntityDataBuffer.h"
 #include "splinta/plugin/HostOps.h"
 #include "splinta/plugin/MainDialog.h"
+#include "splinta/plugin/ModuleName.h"
 #include "splinta/plugin/Refresh.h"
 #include "splinta/plugin/VariationsHook.h"
 
@@ -183,7 +184,8 @@ TEST_F(CommandStart, RegistersBothNamesAndKeepsTheLow16BitsOfTheAppId)
     const auto* appName = reinterpret_cast<const char*>(static_cast<uintptr_t>(app->U32(0)));
     EXPECT_STREQ(commandName, "Splinta");
     EXPECT_STREQ(appName, "Splinta");
-    EXPECT_NE(commandName, appName); // the modifiable copy and the constant
+    EXPECT_EQ(commandName, ModuleNameCopy); // the host may write into the command's name
+    EXPECT_EQ(appName, ModuleName);
     EXPECT_EQ(AppDataId, 0x1234);
 
     gate.answer = [](uint32_t code, void*) -> uint32_t { return code == OP_RegisterAppId ? 0x00020077u : 0; };
@@ -276,11 +278,14 @@ TEST_F(CommandStart, ADialogThatClosesItselfLeavesTheSlotEmpty)
 
 TEST(EntityDataBuffer, HostSizeOrDefaultAndCode7FreesForANewAllocation)
 {
+    // usable: what ReadEntity's u16 size may be given; allocated: what is really there.
     struct Case {
         uint32_t hostSize;
+        uint32_t allocated;
         uint32_t usable;
     };
-    const Case cases[] = {{0, 32767}, {1000, 1000}, {32767, 32767}, {65536, 32767}};
+    const Case cases[] = {
+        {0, 32768, 32767}, {1000, 1000, 1000}, {32767, 32767, 32767}, {65536, 65536, 32767}};
     for (const Case& c : cases) {
         RecordingGate gate;
         gate.answer = [&](uint32_t code, void*) { return code == OP_GetMaxEntityDataSize ? c.hostSize : 0u; };
@@ -288,7 +293,7 @@ TEST(EntityDataBuffer, HostSizeOrDefaultAndCode7FreesForANewAllocation)
         void* first = GetEntityDataBuffer();
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(GetEntityDataBufferSize(), c.usable) << c.hostSize;
-        std::memset(first, 0x5A, c.usable); // the whole usable size is there
+        std::memset(first, 0x5A, c.allocated); // under the sanitizers a short block shows here
         EXPECT_EQ(GetEntityDataBuffer(), first);
         EXPECT_EQ(gate.Count(OP_GetMaxEntityDataSize), 1u);
 

@@ -37,6 +37,22 @@ TEST(Refresh, NestedSuspensionsRefreshOnceAfterTheOutermost)
     EXPECT_FALSE(RedrawPending);
 }
 
+uint32_t Word(const unsigned char* bytes, size_t offset)
+{
+    uint32_t value;
+    std::memcpy(&value, bytes + offset, 4);
+    return value;
+}
+
+// The first 12 bytes of every element-ID record the module hands over: id, 0, length 8, tag.
+void ExpectRecordHead(const unsigned char* record)
+{
+    EXPECT_EQ(record[0] | record[1] << 8, 0x2A5);
+    EXPECT_EQ(record[2] | record[3] << 8, 0);
+    EXPECT_EQ(Word(record, 4), 8u);
+    EXPECT_EQ(Word(record, 8), 0x006144ECu);
+}
+
 class ElementIds : public ::testing::Test {
 protected:
     void SetUp() override { AppDataId = 0x2A5; }
@@ -52,16 +68,11 @@ TEST_F(ElementIds, AnExistingRecordIsReturnedAndNothingAttached)
         uint32_t recordAddress;
         std::memcpy(&recordAddress, static_cast<char*>(block) + 6, 4);
         auto* record = reinterpret_cast<unsigned char*>(static_cast<uintptr_t>(recordAddress));
-        // What the module filled in before asking.
-        EXPECT_EQ(record[0] | record[1] << 8, 0x2A5);
-        uint32_t length, tag;
-        std::memcpy(&length, record + 4, 4);
-        std::memcpy(&tag, record + 8, 4);
-        EXPECT_EQ(length, 8u);
-        EXPECT_EQ(tag, 0x006144ECu);
+        ExpectRecordHead(record);
+        EXPECT_EQ(Word(record, 12), 0u); // the ID field starts zeroed
         const uint32_t stored = 0x0BADF00D;
         std::memcpy(record + 12, &stored, 4);
-        return 1;
+        return 0x00010000; // a u32 result: nonzero although its low half is 0
     };
     EXPECT_EQ(GetOrCreateElementId(0x77), 0x0BADF00Du);
     ASSERT_EQ(gate.calls.size(), 1u);
@@ -80,9 +91,8 @@ TEST_F(ElementIds, AnEntityWithoutARecordGetsANewOneAndOneRefresh)
             std::memcpy(&recordAddress, static_cast<char*>(block) + 4, 4);
             const auto* record =
                 reinterpret_cast<const unsigned char*>(static_cast<uintptr_t>(recordAddress));
-            EXPECT_EQ(record[0] | record[1] << 8, 0x2A5);
-            EXPECT_EQ(record[2] | record[3] << 8, 0);
-            std::memcpy(&attached[n++ % 2], record + 12, 4);
+            ExpectRecordHead(record);
+            attached[n++ % 2] = Word(record, 12);
         }
         return 0;
     };
