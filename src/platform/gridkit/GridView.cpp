@@ -685,6 +685,7 @@ void GridView::CloseEditor()
     if (QLineEdit* ed = m_editor) {
         m_editor = nullptr;
         ed->removeEventFilter(this);
+        ed->setObjectName(QString()); // it lingers until deleted; it is no longer the editor
         ed->hide();
         ed->deleteLater();
         if (!hasFocus() && isVisible())

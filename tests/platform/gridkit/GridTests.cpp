@@ -1,0 +1,360 @@
+// The grid control: layout in a dialog, cell display, and the order in which the user's actions
+// reach the hooks.
+#include "QtTestApp.h"
+
+#include "platform/framework/Dialog.h"
+#include "platform/framework/Menu.h"
+#include "platform/framework/Messages.h"
+#include "platform/framework/TestResponder.h"
+#include "platform/gridkit/UGCtrl.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <sstream>
+
+using namespace fw;
+using namespace ug;
+
+namespace {
+
+const DialogTemplate kGridDialog{3998,
+                                 "Grid",
+                                 240,
+                                 160,
+                                 DialogCaption | DialogModalFrame,
+                                 {
+                                     {3001, ControlKind::Placeholder, 7, 7, 200, 100},
+                                     {1, ControlKind::DefPushButton, 150, 139, 50, 14, "OK"},
+                                 }};
+
+// Logs every hook; answers as the test says.
+class LoggingGrid : public CUGCtrl {
+public:
+    std::vector<std::string> log;
+    std::vector<bool> finishAnswers; // consumed in order; true when empty
+    std::function<void(int, long, int, const CPoint*)> onRClicked;
+    std::function<void()> onDClicked;
+    bool setupRan = false;
+
+    void OnSetup() override
+    {
+        setupRan = true;
+        SetNumberCols(3);
+        SetSH_Width(20);
+        SetNumberRows(4);
+        for (long r = 0; r < 4; ++r) {
+            QuickSetCellType(1, r, UGCT_CHECKBOX);
+            QuickSetCellTypeEx(1, r, UGCT_CHECKBOXFLAT);
+            QuickSetCellType(2, r, UGCT_DROPLIST);
+            QuickSetLabelText(2, r, "Axis\nPoint\nFixed\nPolyline\n");
+            QuickSetText(2, r, "Axis");
+        }
+        QuickSetReadOnly(1, 3, true);
+    }
+    void OnRowChange(long o, long n) override { Log("row", o, n); }
+    void OnLClicked(int c, long r, int updn, const CRect*, const CPoint*, bool) override
+    {
+        Log("L", c, r, updn ? "down" : "up", QuickGetBool(c, r) ? "ticked" : "");
+    }
+    void OnRClicked(int c, long r, int updn, const CRect*, const CPoint* p, bool) override
+    {
+        Log("R", c, r, updn ? "down" : "up");
+        if (onRClicked)
+            onRClicked(c, r, updn, p);
+    }
+    void OnDClicked(int c, long r, const CRect*, const CPoint*, bool) override
+    {
+        Log("D", c, r);
+        if (onDClicked)
+            onDClicked();
+    }
+    void OnSH_LClicked(int c, long r, int updn, const CRect*, const CPoint*, bool) override
+    {
+        Log("SH", c, r, updn ? "down" : "up");
+    }
+    void OnTH_LClicked(int c, long r, int updn, const CRect*, const CPoint*, bool) override
+    {
+        Log("TH", c, r, updn ? "down" : "up");
+    }
+    bool OnEditStart(int c, long r) override
+    {
+        Log("edit", c, r);
+        return true;
+    }
+    bool OnEditFinish(int c, long r, const std::string& text, bool cancelled) override
+    {
+        bool answer = true;
+        if (!finishAnswers.empty()) {
+            answer = finishAnswers.front();
+            finishAnswers.erase(finishAnswers.begin());
+        }
+        Log("finish", c, r, text, cancelled ? "cancelled" : "", answer ? "true" : "false");
+        return answer;
+    }
+    bool OnEditContinue(int c, long r, int*, long*) override
+    {
+        Log("continue", c, r);
+        return false;
+    }
+    bool OnCellTypeNotify(long type, int c, long r, long msg, long) override
+    {
+        Log("notify", type, c, r, msg, QuickGetText(c, r));
+        return true;
+    }
+    bool OnCommand(int id) override
+    {
+        Log("command", id);
+        return true;
+    }
+
+private:
+    template <class... A> void Log(A&&... parts)
+    {
+        std::string line;
+        auto add = [&line](const auto& part) {
+            std::ostringstream s;
+            s << part;
+            if (!s.str().empty())
+                line += (line.empty() ? "" : " ") + s.str();
+        };
+        (add(parts), ...);
+        log.push_back(line);
+    }
+};
+
+struct GridFixture : ::testing::Test {
+    CDialog dialog{kGridDialog};
+    LoggingGrid grid;
+    QWidget* view = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dialog.Create());
+        ASSERT_TRUE(grid.AttachGrid(&dialog, 3001));
+        dialog.ShowWindow(SW_SHOW);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "3998")
+                view = w->findChild<QWidget*>("3001");
+        ASSERT_NE(view, nullptr);
+        grid.log.clear();
+    }
+    // Centre of a cell in grid coordinates (side heading 20, top heading 20, rows 20).
+    QPoint CellCentre(int col, long row) const
+    {
+        int x = grid.GetSH_Width();
+        for (int c = 0; c < col; ++c)
+            x += grid.GetColWidth(c);
+        int w = col < 0 ? grid.GetSH_Width() : grid.GetColWidth(col);
+        if (col < 0)
+            x = 0;
+        int y = grid.GetTH_Height() + int(row) * grid.GetRowHeight();
+        return QPoint(x + w / 2, y + grid.GetRowHeight() / 2);
+    }
+    void Mouse(QEvent::Type type, Qt::MouseButton button, QPoint p)
+    {
+        Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+        QMouseEvent e(type, p, view->mapToGlobal(p), button, held, Qt::NoModifier);
+        QApplication::sendEvent(view, &e);
+    }
+    void Click(QPoint p, Qt::MouseButton b = Qt::LeftButton)
+    {
+        Mouse(QEvent::MouseButtonPress, b, p);
+        Mouse(QEvent::MouseButtonRelease, b, p);
+    }
+    QLineEdit* Editor() const { return view->findChild<QLineEdit*>("GridEditor"); }
+};
+
+using Log = std::vector<std::string>;
+
+} // namespace
+
+TEST_F(GridFixture, TakesThePlaceholdersPlaceAndIdAndRunsItsSetup)
+{
+    EXPECT_TRUE(grid.setupRan);
+    EXPECT_EQ(view->geometry(), QRect(11, 11, 300, 163)); // 7..207 x 7..107 units
+    EXPECT_EQ(dialog.GetDlgItem(3001)->GetDlgCtrlID(), 3001);
+    EXPECT_EQ(grid.GetVS_Width(), 0); // four rows fit
+    grid.SetNumberRows(40);
+    EXPECT_GT(grid.GetVS_Width(), 0);
+    CRect r = grid.GetClientRect();
+    EXPECT_EQ(r.Width(), 300);
+}
+
+TEST(GridCell, NumbersShowWithAtMostFiveDecimalsAndTrailingZerosDropped)
+{
+    struct Case {
+        double value;
+        const char* shown;
+    };
+    for (Case c : std::vector<Case>{{50, "50"},
+                                    {0.5, "0.5"},
+                                    {33.3333333, "33.33333"},
+                                    {12.345678, "12.34568"},
+                                    {-2.25, "-2.25"},
+                                    {0.000001, "0"},
+                                    {-0.000001, "0"}}) {
+        CUGCell cell;
+        cell.SetNumber(c.value);
+        EXPECT_EQ(cell.GetText(), c.shown) << c.value;
+        EXPECT_EQ(cell.GetNumber(), c.value); // the stored value is kept exactly
+    }
+    CUGCell text;
+    text.SetText("abc");
+    EXPECT_EQ(text.GetNumber(), 0.0);
+    text.SetText("12.5");
+    EXPECT_EQ(text.GetNumber(), 12.5);
+    EXPECT_FALSE(text.IsNumber());
+}
+
+TEST_F(GridFixture, OperationsOutsideTheCellsAnswerErrorAndTheRowCountMovesTheCursor)
+{
+    EXPECT_EQ(grid.QuickSetText(3, 0, "x"), UG_ERROR);
+    EXPECT_EQ(grid.QuickSetText(0, 4, "x"), UG_ERROR);
+    EXPECT_EQ(grid.QuickSetText(-2, 0, "x"), UG_ERROR);
+    EXPECT_EQ(grid.QuickSetText(0, -1, "Title"), UG_SUCCESS); // top heading
+    EXPECT_EQ(grid.QuickGetText(0, -1), "Title");
+    EXPECT_EQ(grid.DeleteRow(4), UG_ERROR);
+
+    grid.QuickSetText(0, 2, "third");
+    ASSERT_EQ(grid.InsertRow(1), UG_SUCCESS);
+    EXPECT_EQ(grid.QuickGetText(0, 3), "third");
+    EXPECT_EQ(grid.GetNumberRows(), 5);
+    ASSERT_EQ(grid.DeleteRow(0), UG_SUCCESS);
+    EXPECT_EQ(grid.QuickGetText(0, 2), "third");
+
+    grid.GotoRow(3);
+    grid.log.clear();
+    grid.SetNumberRows(2);
+    EXPECT_EQ(grid.log, (Log{"row 3 1"}));
+    grid.SetNumberRows(0);
+    EXPECT_EQ(grid.log, (Log{"row 3 1", "row 1 -1"}));
+}
+
+TEST_F(GridFixture, ClickMovesTheRowThenReachesTheClickHook)
+{
+    Click(CellCentre(0, 2));
+    EXPECT_EQ(grid.log, (Log{"row -1 2", "L 0 2 down", "L 0 2 up"}));
+    grid.log.clear();
+    Click(CellCentre(0, 2)); // the same row again: no row change
+    EXPECT_EQ(grid.log, (Log{"L 0 2 down", "L 0 2 up"}));
+    grid.log.clear();
+    Click(CellCentre(-1, 1));
+    EXPECT_EQ(grid.log, (Log{"row 2 1", "SH -1 1 down", "SH -1 1 up"}));
+    grid.log.clear();
+    Click(CellCentre(1, -1));
+    EXPECT_EQ(grid.log, (Log{"TH 1 -1 down", "TH 1 -1 up"}));
+    grid.log.clear();
+    Click(QPoint(CellCentre(0, 0).x(), 150)); // below the last row
+    EXPECT_EQ(grid.log, (Log{"L 0 -1 down", "L 0 -1 up"}));
+}
+
+TEST_F(GridFixture, CheckBoxTogglesBeforeTheClickHooksUnlessReadOnly)
+{
+    Click(CellCentre(1, 0));
+    EXPECT_EQ(grid.log, (Log{"row -1 0", "L 1 0 down ticked", "L 1 0 up ticked"}));
+    EXPECT_TRUE(grid.QuickGetBool(1, 0));
+    grid.log.clear();
+    Click(CellCentre(1, 0));
+    EXPECT_EQ(grid.log, (Log{"L 1 0 down", "L 1 0 up"}));
+    grid.log.clear();
+    Click(CellCentre(1, 3)); // read-only
+    EXPECT_EQ(grid.log, (Log{"row 0 3", "L 1 3 down", "L 1 3 up"}));
+    EXPECT_FALSE(grid.QuickGetBool(1, 3));
+}
+
+TEST_F(GridFixture, EditorStaysOpenWhileTheFinishHookAnswersFalse)
+{
+    grid.onDClicked = [&] { grid.StartEdit(); };
+    const QPoint p = CellCentre(0, 1);
+    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, p);
+    Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, p);
+    Mouse(QEvent::MouseButtonDblClick, Qt::LeftButton, p);
+    Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, p);
+    EXPECT_EQ(grid.log, (Log{"row -1 1", "L 0 1 down", "L 0 1 up", "D 0 1", "edit 0 1", "L 0 1 up"}));
+    ASSERT_NE(Editor(), nullptr);
+    ASSERT_TRUE(grid.IsEditing());
+
+    grid.log.clear();
+    grid.finishAnswers = {false, true};
+    Editor()->setText("-5");
+    QTest::keyClick(Editor(), Qt::Key_Return);
+    EXPECT_EQ(grid.log, (Log{"finish 0 1 -5 false"}));
+    EXPECT_TRUE(grid.IsEditing());
+    EXPECT_EQ(grid.QuickGetText(0, 1), "");
+
+    Editor()->setText("12.5");
+    QTest::keyClick(Editor(), Qt::Key_Return);
+    EXPECT_EQ(grid.log, (Log{"finish 0 1 -5 false", "finish 0 1 12.5 true", "continue 0 1"}));
+    EXPECT_FALSE(grid.IsEditing());
+    EXPECT_EQ(grid.QuickGetText(0, 1), "12.5");
+
+    // Escape cancels: the hook hears of it and the cell keeps its text.
+    grid.log.clear();
+    ASSERT_EQ(grid.StartEdit(), UG_SUCCESS);
+    Editor()->setText("99");
+    grid.finishAnswers = {false};
+    QTest::keyClick(Editor(), Qt::Key_Escape);
+    EXPECT_EQ(grid.log, (Log{"edit 0 1", "finish 0 1 99 cancelled false"}));
+    EXPECT_FALSE(grid.IsEditing());
+    EXPECT_EQ(grid.QuickGetText(0, 1), "12.5");
+
+    // A read-only cell does not edit.
+    grid.GotoCell(1, 3);
+    EXPECT_EQ(grid.StartEdit(), UG_ERROR);
+}
+
+TEST_F(GridFixture, RightClickMenuCommandReachesTheGrid)
+{
+    TestResponder responder;
+    responder.QueueMenuChoice(4050);
+    grid.onRClicked = [&](int, long, int updn, const CPoint* p) {
+        if (updn)
+            return;
+        CMenu menu;
+        menu.CreatePopupMenu();
+        menu.AppendMenu(MF_STRING, 4050, "Delete row");
+        CPoint screen = *p;
+        grid.ClientToScreen(screen);
+        menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, &grid);
+    };
+    Click(CellCentre(0, 2), Qt::RightButton);
+    QApplication::processEvents();
+    EXPECT_EQ(grid.log, (Log{"R 0 2 down", "R 0 2 up", "command 4050"}));
+    EXPECT_EQ(grid.GetCurrentRow(), -1); // a right click leaves the cursor
+}
+
+TEST_F(GridFixture, DropListChoiceIsInTheCellWhenNotification103Arrives)
+{
+    QRect cell(CellCentre(2, 1) - QPoint(grid.GetColWidth(2) / 2, 10), QSize(grid.GetColWidth(2), 20));
+    Click(QPoint(cell.right() - 4, cell.center().y())); // the drop button
+    QListWidget* list = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "GridDropList" && w->isVisible())
+            list = qobject_cast<QListWidget*>(w);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 4);
+    QRect item = list->visualItemRect(list->item(2));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+    EXPECT_EQ(grid.log, (Log{"row -1 1", "L 2 1 down", "L 2 1 up", "notify 1 2 1 100 Axis",
+                             "notify 1 2 1 101 Axis", "notify 1 2 1 103 Fixed"}));
+    EXPECT_EQ(grid.QuickGetText(2, 1), "Fixed");
+}
+
+TEST_F(GridFixture, ArrowKeysMoveTheCurrentCell)
+{
+    view->setFocus();
+    grid.GotoCell(0, 0);
+    grid.log.clear();
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Right);
+    QTest::keyClick(view, Qt::Key_Up);
+    EXPECT_EQ(grid.log, (Log{"row 0 1", "row 1 2", "row 2 1"}));
+    EXPECT_EQ(grid.GetCurrentCol(), 1);
+    QTest::keyClick(view, Qt::Key_End);
+    QTest::keyClick(view, Qt::Key_Down); // stays on the last row
+    EXPECT_EQ(grid.GetCurrentRow(), 3);
+}
