@@ -240,8 +240,8 @@ TEST_F(ReadIniTest, TranslateUsesTheLanguageOfTheSettingsFile)
     EXPECT_EQ(none.TranslateText("Delete row"), "Delete row");
 }
 
-// The shipped settings file translates every message into German, keeping its placeholders, and
-// gives the 2D warning key an English wording.
+// The shipped settings file translates every message and dialog text into German, keeping its
+// placeholders, and gives the 2D warning key an English wording.
 TEST(SampleSettings, GermanSectionIsComplete)
 {
     const char* const texts[] = {"A group leader is not selected",
@@ -291,7 +291,38 @@ TEST(SampleSettings, GermanSectionIsComplete)
                                  "Select Parent",
                                  "Cancel",
                                  "File name:",
-                                 "Current Dir:"};
+                                 "Current Dir:",
+                                 "GL",
+                                 "En",
+                                 "Type",
+                                 "Length",
+                                 "Axis",
+                                 "Point",
+                                 "Fixed",
+                                 "Polyline",
+                                 "Save as new variation",
+                                 "Delete variation",
+                                 "Add entities to current axis",
+                                 "Add entities to current group",
+                                 "Add axis/point",
+                                 "Make used entities invisible",
+                                 "Explode",
+                                 "Stop",
+                                 "Create work view",
+                                 "Remove explode view data",
+                                 "Options",
+                                 "Help",
+                                 "Close",
+                                 "Colours",
+                                 "Colour associated with current axis",
+                                 "Colour current entity",
+                                 "Pick...",
+                                 "Start at percent",
+                                 "End at percent",
+                                 "Yes",
+                                 "No"};
+    // Dialog texts whose German wording is the same; they must still be there.
+    const char* const sameInGerman[] = {"%", "Position", "Dyn", "3D", "Name", "OK", "Abbrechen"};
     const auto placeholders = [](const std::string& s) {
         std::string p;
         for (size_t i = s.find('%'); i != std::string::npos && i + 1 < s.size(); i = s.find('%', i + 1)) {
@@ -309,6 +340,10 @@ TEST(SampleSettings, GermanSectionIsComplete)
         EXPECT_TRUE(ini.GetString("German", text, value, "")) << text;
         EXPECT_NE(value, text);
         EXPECT_EQ(placeholders(value), placeholders(text)) << text;
+    }
+    for (const char* text : sameInGerman) {
+        EXPECT_TRUE(ini.GetString("German", text, value, "")) << text;
+        EXPECT_EQ(value, text);
     }
 }
 
