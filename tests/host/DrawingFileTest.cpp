@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <filesystem>
 #include <sys/resource.h>
 
 using namespace ostrana;
@@ -232,4 +233,15 @@ TEST(GearboxSample, CommittedFileIsWhatTheGeneratorMakes)
     EXPECT_EQ(bolts, 8u);
     EXPECT_GE(flat, 5u);
     EXPECT_TRUE(pathWithArcs);
+}
+
+TEST_F(DrawingFiles, SaveRefusesADirectoryAsItsTarget)
+{
+    Host host;
+    std::filesystem::create_directory("taken.prt");
+    std::string error;
+    EXPECT_EQ(host.SaveDrawing("taken.prt", &error), SaveResult::CannotOpen);
+    EXPECT_NE(error.find("taken.prt"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_directory("taken.prt"));
+    EXPECT_EQ(m_folder.Names(), std::vector<std::string>{"taken.prt"});
 }

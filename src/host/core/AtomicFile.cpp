@@ -30,6 +30,13 @@ SaveResult AtomicFile::Write(const std::string& path, const std::string& bytes, 
             *error = "no file name in \"" + path + "\"";
         return SaveResult::CannotOpen;
     }
+    // A file that may not be written is not replaced, even where its folder would allow it.
+    struct stat target;
+    const bool exists = ::stat(path.c_str(), &target) == 0;
+    if (exists && (S_ISDIR(target.st_mode) || ::access(path.c_str(), W_OK) != 0)) {
+        Say(error, "cannot write \"" + path + "\"", S_ISDIR(target.st_mode) ? EISDIR : EACCES);
+        return SaveResult::CannotOpen;
+    }
     std::string tmpl = folder + "/." + base + ".XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
@@ -45,9 +52,8 @@ SaveResult AtomicFile::Write(const std::string& path, const std::string& bytes, 
         return SaveResult::WriteError;
     };
     // Keep the mode of the file being replaced; a new file gets the usual 0666 & ~umask.
-    struct stat old;
-    if (::stat(path.c_str(), &old) == 0) {
-        ::fchmod(fd, old.st_mode & 07777);
+    if (exists) {
+        ::fchmod(fd, target.st_mode & 07777);
     } else {
         mode_t mask = ::umask(0);
         ::umask(mask);

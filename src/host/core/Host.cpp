@@ -295,6 +295,14 @@ std::optional<Vec3> Host::LastDrawnDisplacement(uint32_t handle) const
     return Vec3{m[3][0], m[3][1], m[3][2]};
 }
 
+Mat4 Host::DisplayPlacement(const Entity& e) const
+{
+    if (std::find(m_dynamic.begin(), m_dynamic.end(), e.handle) == m_dynamic.end())
+        return e.placement;
+    std::optional<Vec3> d = LastDrawnDisplacement(e.handle);
+    return d ? Mat4::Translation(*d) * e.placement : e.placement;
+}
+
 void Host::Refresh(int& counter)
 {
     ++counter;

@@ -112,6 +112,9 @@ public:
     // The row translation last drawn for the entity since the last SetDynamicEntities with a list.
     std::optional<Vec3> LastDrawnDisplacement(uint32_t handle) const;
     const std::map<uint32_t, Mat4>& LastDrawnMatrices() const { return m_lastDrawn; }
+    // Where the entity is shown now: displaced by its last drawn translation while it takes part in
+    // dynamic drawing, else its placement.
+    Mat4 DisplayPlacement(const Entity& e) const;
     // Ends a dynamic loop after this many steps in every loop (0 = never): a guard for tests.
     void SetDynamicStepLimit(int steps) { m_stepLimit = steps; }
     void SetMaxEntityDataSize(uint32_t size) { m_maxEntityDataSize = size; }
