@@ -3,6 +3,7 @@
 #include "splinta/persistence/AppSettings.h"
 #include "splinta/persistence/IniFiles.h"
 
+#include <new>
 #include <string>
 
 namespace {
@@ -31,7 +32,8 @@ bool CSplintaApp::InitInstance()
     CIniFiles::SetDefaultFileName("Splinta.ini");
     CIniFiles::SetModuleFolder(FolderOf(fw::AfxGetModuleFileName()));
     delete GetAppSettings();
-    SetAppSettings(new CAppSettings());
+    // Without the settings object the slot stays null and every text stays English.
+    SetAppSettings(new (std::nothrow) CAppSettings());
     SetRegistryKey("Quendal");
     return true;
 }
