@@ -8,6 +8,7 @@
 #include "splinta/plugin/ElementId.h"
 #include "splinta/plugin/entities/EntityRecord.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
