@@ -212,8 +212,8 @@ void GridView::paintEvent(QPaintEvent*)
     const Data& d = D();
     const QFontMetrics fm(font());
 
-    auto drawText = [&](const QRect& r, const QString& text, Qt::Alignment align) {
-        QRect inner = r.adjusted(3, 0, -3, 0);
+    auto drawText = [&](const QRect& r, const QString& text, Qt::Alignment align, int pad = 3) {
+        QRect inner = r.adjusted(pad, 0, -pad, 0);
         p.setPen(Qt::black);
         p.drawText(inner, int(align | Qt::AlignVCenter | Qt::TextSingleLine),
                    fm.elidedText(text, Qt::ElideRight, inner.width()));
@@ -239,7 +239,8 @@ void GridView::paintEvent(QPaintEvent*)
             p.fillPath(tri, Qt::black);
             p.setRenderHint(QPainter::Antialiasing, false);
         } else {
-            drawText(r, fw::ToQString(cell.GetText()), Qt::AlignHCenter);
+            // Headings over narrow check-box columns need every pixel.
+            drawText(r, fw::ToQString(cell.GetText()), Qt::AlignHCenter, 1);
         }
     };
     auto drawCheck = [&](const QRect& r, const CUGCell& cell) {
