@@ -9,7 +9,10 @@
 #include "platform/framework/TestResponder.h"
 #include "platform/framework/WinApp.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <optional>
 
@@ -123,22 +126,25 @@ TEST_F(ApplyExplosionTest, GroupsInactiveAxesDisabledParentsAndUnreadableEntitie
 TEST_F(ApplyExplosionTest, SaveStateAsLeavesTheDrawingAsItWasWhateverTheOutcome)
 {
     TestFolder folder;
-    std::filesystem::create_directory(folder.File("taken.prt")); // a folder where the file should go
     fw::CWinApp app(("SplintaEngineTest-" + std::to_string(getpid())).c_str());
     app.SetRegistryKey("QuendalTest");
 
     Attach(X(), AddBox({0, 0, 0}));
     Attach(X(), AddBox({3, 7, 1}), 0, 40);
+    // Big enough that a file size limit below it makes the host fail while writing.
+    Drawing().AddBody(ostrana::MakeGear(60, 40, 45, 10, 5), ostrana::Mat4::Translation({0, 0, 50}));
     const auto before = Placements();
+    constexpr rlim_t kSmallFileLimit = 4096;
 
     const struct {
         std::optional<std::string> answer;
         const char* message; // with the path in place of %s; null: no message
+        bool limitFileSize;
     } cases[] = {
-        {folder.File("state.prt"), "File <%s> successfully created"},
-        {std::nullopt, nullptr},
-        {folder.File("missing/state.prt"), "File <%s> could not be opened for writing"},
-        {folder.File("taken.prt"), "Error occurred writing file <%s>"},
+        {folder.File("state.prt"), "File <%s> successfully created", false},
+        {std::nullopt, nullptr, false},
+        {folder.File("missing/state.prt"), "File <%s> could not be opened for writing", false},
+        {folder.File("big.prt"), "Error occurred writing file <%s>", true},
     };
     std::string lastWritten = kLastFileDefault;
     for (const auto& c : cases) {
@@ -146,7 +152,16 @@ TEST_F(ApplyExplosionTest, SaveStateAsLeavesTheDrawingAsItWasWhateverTheOutcome)
         fw::TestResponder responder;
         responder.QueueSaveFileAnswer(c.answer);
         Prepare();
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        if (c.limitFileSize) {
+            std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead of ending the process
+            rlimit small = saved;
+            small.rlim_cur = kSmallFileLimit;
+            setrlimit(RLIMIT_FSIZE, &small);
+        }
         Interactive::Run([&] { SaveStateAs(m_axes, 100); });
+        setrlimit(RLIMIT_FSIZE, &saved);
 
         const auto after = Placements();
         ASSERT_EQ(after.size(), before.size());
@@ -179,10 +194,12 @@ TEST_F(ApplyExplosionTest, SaveStateAsLeavesTheDrawingAsItWasWhateverTheOutcome)
     ostrana::Host other;
     std::string error;
     ASSERT_TRUE(other.OpenDrawing(folder.File("state.prt"), &error)) << error;
+    EXPECT_GT(std::filesystem::file_size(folder.File("state.prt")), kSmallFileLimit);
+    EXPECT_FALSE(std::filesystem::exists(folder.File("big.prt")));
     std::vector<Vec3> written;
     for (const auto& [serial, e] : other.GetDrawing().Entities())
         written.push_back(e.placement.GetTranslation());
-    ASSERT_EQ(written.size(), 2u);
+    ASSERT_EQ(written.size(), 3u);
     EXPECT_TRUE(SameVec(written[0], {100, 0, 0}));
     EXPECT_TRUE(SameVec(written[1], {43, 7, 1}));
 }
