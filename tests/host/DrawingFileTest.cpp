@@ -215,7 +215,8 @@ TEST(GearboxSample, CommittedFileIsWhatTheGeneratorMakes)
 {
     // A stale samples/gearbox.prt shows here; make it again with the gearbox-sample target.
     const std::string committed = ReadWhole(std::string(SPLINTA_SOURCE_DIR) + "/samples/gearbox.prt");
-    EXPECT_EQ(committed, DrawingFile::ToJson(*SampleAssembly::Gearbox()));
+    EXPECT_TRUE(committed == DrawingFile::ToJson(*SampleAssembly::Gearbox()))
+        << "samples/gearbox.prt differs from what the generator makes";
     std::string error;
     std::unique_ptr<Drawing> d = DrawingFile::FromJson(committed, &error);
     ASSERT_NE(d, nullptr) << error;

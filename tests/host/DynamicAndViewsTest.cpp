@@ -78,13 +78,15 @@ TEST_F(DynamicAndViews, LoopRunsStepThenEventsThenFrameAndActionsLandBetweenStep
     EXPECT_FALSE(host.LastDrawnDisplacement(other).has_value()) << "never drawn";
     EXPECT_EQ(host.GetDrawing().Find(body)->placement.GetTranslation().x, 0) << "the drawing is not changed";
 
-    EXPECT_EQ(host.DisplayPlacement(*host.GetDrawing().Find(body)).GetTranslation().x, 40) << "shown displaced";
+    EXPECT_EQ(host.DisplayPlacement(*host.GetDrawing().Find(body)).GetTranslation().x, 40)
+        << "shown displaced";
 
     Block end(8);
     end.U32(0, 0).U32(4, 0);
     host.Call(0x188, end.Data());
     EXPECT_TRUE(host.DynamicEntities().empty());
-    EXPECT_EQ(host.DisplayPlacement(*host.GetDrawing().Find(body)).GetTranslation().x, 0) << "shown normally again";
+    EXPECT_EQ(host.DisplayPlacement(*host.GetDrawing().Find(body)).GetTranslation().x, 0)
+        << "shown normally again";
     EXPECT_TRUE(host.LastDrawnDisplacement(body).has_value()) << "kept after the run for tests to read";
     host.Call(0x188, reg.Data());
     EXPECT_FALSE(host.LastDrawnDisplacement(body).has_value()) << "a new run starts with a clean picture";

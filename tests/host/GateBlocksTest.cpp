@@ -320,3 +320,51 @@ TEST(Handles, LowSixteenBitsAreNeverZeroAndNoHandleRepeats)
         ASSERT_TRUE(seen.insert(h).second);
     }
 }
+
+TEST_F(GateBlocks, PickingGoesThroughTheInteractionAndFillsTheBlocksAddresses)
+{
+    Host host;
+    ScriptedInteraction script;
+    host.SetInteraction(&script);
+    uint32_t body = host.GetDrawing().AddBody(MakeBox(2, 2, 2), Mat4::Translation({10, 0, 0}));
+    uint32_t line = host.GetDrawing().AddLine({0, 0}, {1, 0});
+    auto pick = [&](uint8_t* record, uint8_t* scratch) {
+        Block b(35);
+        b.U32(0, 1u << 27).U32(4, 0).Ptr(8, scratch).U32(12, 0).U32(16, 0).Ptr(20, record).U32(24, 0);
+        b.U16(28, 0).U32(30, 0).U8(34, 0);
+        return host.Call(0x13, b.Data()) & 0xFFFF;
+    };
+    std::vector<uint8_t> record(332, 0), scratch(64, 0);
+    script.QueueEntity(body);
+    EXPECT_NE(pick(record.data(), scratch.data()), 0u);
+    EXPECT_EQ(At<uint32_t>(record.data(), 12), body);
+    EXPECT_EQ(At<double>(scratch.data(), 0), 11) << "the picked body's centre";
+    script.QueueEntity(line);
+    EXPECT_EQ(pick(record.data(), scratch.data()), 0u) << "outside the mask";
+    script.QueueEntityCancel();
+    EXPECT_EQ(pick(record.data(), scratch.data()), 0u);
+    EXPECT_EQ(script.Requests().back().maskLow, 1u << 27);
+
+    auto point = [&](double* out, uint16_t mode) {
+        Block b(6);
+        b.Ptr(0, out).U16(4, mode);
+        return host.Call(0x12D, b.Data()) & 0xFFFF;
+    };
+    double p[3] = {0, 0, 0};
+    script.QueuePoint({1, 2, 3});
+    EXPECT_NE(point(p, 1), 0u);
+    EXPECT_EQ(p[2], 3);
+    EXPECT_EQ(script.Requests().back().mode, 1);
+    script.QueuePointCancel();
+    EXPECT_EQ(point(p, 0), 0u);
+    EXPECT_EQ(point(p, 0), 0u) << "nothing queued: cancelled";
+    EXPECT_EQ(script.Unanswered(), 1u);
+
+    uint8_t attributes[12];
+    std::memset(attributes, 0xEE, sizeof attributes);
+    Block def(6);
+    def.U16(0, 15).Ptr(2, attributes);
+    host.Call(0x24, def.Data());
+    EXPECT_EQ(attributes[2], 2) << "a text's default colour";
+    EXPECT_EQ(attributes[8], 0xEE) << "eight bytes filled, the rest of the room untouched";
+}
