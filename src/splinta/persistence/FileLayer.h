@@ -75,7 +75,8 @@ bool FileClose(FileSlot_t*& handle);
 bool FileExists(const char* name);
 // 0 on success, -1 if the name cannot be opened (mode 0x05) or removed.
 int FileDelete(const char* name);
-// The module-wide last error; never reset by a success.
+// The module-wide last error; never reset by a success. Besides the codes above and a failed open's
+// system number, a write that falls short stores the system's reason (ENOSPC for a full disk).
 int FileLastError();
 
 // Gives the file a buffer of the caller's (kept by the caller, at least size bytes), or with a null

@@ -260,6 +260,7 @@ TEST_F(FileLayerTest, ShortWriteOutIsReported)
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(FileWrite(h, "abc", 3), 3u);
     EXPECT_FALSE(FileFlush(h));
+    EXPECT_EQ(FileLastError(), ENOSPC); // the reason, for the error message of a failed save
     const std::string big(600, 'z');
     EXPECT_LT(FileWrite(h, big.data(), 600), 600u);
 }
