@@ -36,6 +36,7 @@ public:
     {}
 
     void Detach() { m_owner = nullptr; }
+    CDialog* Owner() const { return m_owner; }
     void Finish(int code)
     {
         m_ending = true;
@@ -92,28 +93,37 @@ protected:
         }
         QDialog::closeEvent(e);
     }
-    bool event(QEvent* e) override
-    {
-        if (m_owner && e->type() == QEvent::WindowActivate) {
-            CDialog* o = m_owner;
-            Dispatch([o] { o->OnSetFocus(); });
-        } else if (m_owner && e->type() == QEvent::WindowDeactivate) {
-            CDialog* o = m_owner;
-            Dispatch([o] { o->OnKillFocus(); });
-        }
-        return QDialog::event(e);
-    }
+    bool event(QEvent* e) override;
 
 private:
-    void Command(int id)
-    {
-        if (CDialog* o = m_owner)
-            Dispatch([o, id] { o->OnCommand(id); });
-    }
+    void Command(int id);
 
     CDialog* m_owner;
     bool m_ending = false;
 };
+
+// Runs f(dialog) as a handler, unless the dialog object is going away (its controls can still
+// send while they are being destroyed).
+template <class F> void ToOwner(const DialogWidget* host, F&& f)
+{
+    // A window being destroyed (IsWindow false already) sends nothing either.
+    if (CDialog* d = host->Owner(); d && d->IsWindow())
+        Dispatch([&] { f(d); });
+}
+
+bool DialogWidget::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        ToOwner(this, [](CDialog* d) { d->OnSetFocus(); });
+    else if (e->type() == QEvent::WindowDeactivate)
+        ToOwner(this, [](CDialog* d) { d->OnKillFocus(); });
+    return QDialog::event(e);
+}
+
+void DialogWidget::Command(int id)
+{
+    ToOwner(this, [id](CDialog* d) { d->OnCommand(id); });
+}
 
 // The combo box announces its list before it opens.
 class ComboWidget : public QComboBox {
@@ -132,7 +142,7 @@ public:
 // thumb: their line or page code, 8 when the key or button is released.
 class SliderRouter : public QObject {
 public:
-    SliderRouter(QSlider* slider, CDialog* dialog) : QObject(slider), m_slider(slider), m_dialog(dialog)
+    SliderRouter(QSlider* slider, DialogWidget* host) : QObject(slider), m_slider(slider), m_host(host)
     {
         slider->installEventFilter(this);
         connect(slider, &QSlider::sliderMoved, this, [this](int pos) { Send(TB_THUMBTRACK, pos); });
@@ -189,19 +199,18 @@ protected:
 private:
     void Send(unsigned code, int pos)
     {
-        CDialog* d = m_dialog;
-        CWnd* bar = d->GetDlgItem(m_slider->objectName().toInt());
-        Dispatch([d, code, pos, bar] { d->OnHScroll(code, unsigned(pos), bar); });
+        const int id = m_slider->objectName().toInt();
+        ToOwner(m_host, [&](CDialog* d) { d->OnHScroll(code, unsigned(pos), d->GetDlgItem(id)); });
     }
     QSlider* m_slider;
-    CDialog* m_dialog;
+    DialogWidget* m_host;
     bool m_pendingEnd = false;
 };
 
 // Focus loss of a combo box (not to its own list).
 class ComboFocusFilter : public QObject {
 public:
-    ComboFocusFilter(QComboBox* box, CDialog* dialog, int id) : QObject(box), m_dialog(dialog), m_id(id)
+    ComboFocusFilter(QComboBox* box, DialogWidget* host, int id) : QObject(box), m_host(host), m_id(id)
     {
         box->installEventFilter(this);
     }
@@ -212,15 +221,13 @@ protected:
         // Opening its own list moves the focus away for a moment; that is no loss.
         if (e->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason &&
             !QApplication::activePopupWidget()) {
-            CDialog* d = m_dialog;
-            int id = m_id;
-            Dispatch([d, id] { d->OnComboNotify(id, CBN_KILLFOCUS); });
+            ToOwner(m_host, [this](CDialog* d) { d->OnComboNotify(m_id, CBN_KILLFOCUS); });
         }
         return false;
     }
 
 private:
-    CDialog* m_dialog;
+    DialogWidget* m_host;
     int m_id;
 };
 
@@ -233,7 +240,7 @@ Qt::Alignment AlignmentOf(unsigned style)
     return Qt::AlignLeft;
 }
 
-QWidget* BuildControl(const ControlTemplate& c, QWidget* parent, CDialog* dlg)
+QWidget* BuildControl(const ControlTemplate& c, DialogWidget* parent)
 {
     const QString text = ToQString(c.text ? c.text : "");
     const int id = c.id;
@@ -245,14 +252,14 @@ QWidget* BuildControl(const ControlTemplate& c, QWidget* parent, CDialog* dlg)
         b->setAutoDefault(false);
         b->setDefault(c.kind == ControlKind::DefPushButton);
         QObject::connect(b, &QPushButton::clicked, b,
-                         [dlg, id] { Dispatch([dlg, id] { dlg->OnCommand(id); }); });
+                         [parent, id] { ToOwner(parent, [id](CDialog* d) { d->OnCommand(id); }); });
         w = b;
         break;
     }
     case ControlKind::CheckBox: {
         auto* b = new QCheckBox(text, parent);
         QObject::connect(b, &QCheckBox::clicked, b,
-                         [dlg, id] { Dispatch([dlg, id] { dlg->OnCommand(id); }); });
+                         [parent, id] { ToOwner(parent, [id](CDialog* d) { d->OnCommand(id); }); });
         w = b;
         break;
     }
@@ -294,16 +301,19 @@ QWidget* BuildControl(const ControlTemplate& c, QWidget* parent, CDialog* dlg)
         // Enter and leaving the field must not pick an entry that matches the typed text.
         QObject::disconnect(b->lineEdit(), SIGNAL(editingFinished()), b, nullptr);
         QObject::disconnect(b->lineEdit(), SIGNAL(returnPressed()), b, nullptr);
-        b->onDropDown = [dlg, id] { Dispatch([dlg, id] { dlg->OnComboNotify(id, CBN_DROPDOWN); }); };
-        QObject::connect(b, QOverload<int>::of(&QComboBox::activated), b,
-                         [dlg, id](int) { Dispatch([dlg, id] { dlg->OnComboNotify(id, CBN_SELCHANGE); }); });
-        QObject::connect(b->lineEdit(), &QLineEdit::textEdited, b, [dlg, id](const QString&) {
-            Dispatch([dlg, id] {
-                dlg->OnComboNotify(id, CBN_EDITUPDATE);
-                dlg->OnComboNotify(id, CBN_EDITCHANGE);
+        b->onDropDown = [parent, id] {
+            ToOwner(parent, [id](CDialog* d) { d->OnComboNotify(id, CBN_DROPDOWN); });
+        };
+        QObject::connect(b, QOverload<int>::of(&QComboBox::activated), b, [parent, id](int) {
+            ToOwner(parent, [id](CDialog* d) { d->OnComboNotify(id, CBN_SELCHANGE); });
+        });
+        QObject::connect(b->lineEdit(), &QLineEdit::textEdited, b, [parent, id](const QString&) {
+            ToOwner(parent, [id](CDialog* d) {
+                d->OnComboNotify(id, CBN_EDITUPDATE);
+                d->OnComboNotify(id, CBN_EDITCHANGE);
             });
         });
-        new ComboFocusFilter(b, dlg, id);
+        new ComboFocusFilter(b, parent, id);
         w = b;
         break;
     }
@@ -314,7 +324,7 @@ QWidget* BuildControl(const ControlTemplate& c, QWidget* parent, CDialog* dlg)
         s->setSingleStep(1);
         s->setTracking(true);
         s->setTickPosition((c.style & StyleNoTicks) ? QSlider::NoTicks : QSlider::TicksBelow);
-        new SliderRouter(s, dlg);
+        new SliderRouter(s, parent);
         w = s;
         break;
     }
@@ -394,7 +404,7 @@ bool CDialog::BuildWindow(CWnd* parent)
     w->setFixedSize(client.Width(), client.Height());
     std::vector<QWidget*> groups;
     for (const ControlTemplate& c : m_template.controls) {
-        QWidget* control = BuildControl(c, w, this);
+        QWidget* control = BuildControl(c, w);
         if (c.kind == ControlKind::GroupBox)
             groups.push_back(control);
     }

@@ -16,6 +16,8 @@ namespace ug {
 class GridView : public QWidget {
 public:
     GridView(CUGCtrl* grid, QWidget* parent);
+    // Before the children (editor, list) go: nothing reaches the hooks from their destruction.
+    ~GridView() override { m_grid = nullptr; }
     void Detach() { m_grid = nullptr; }
 
     void Relayout();
