@@ -3,6 +3,20 @@
 // makes the window, runs it and returns the code given to EndDialog: IDOK 1, IDCANCEL 2, IDYES 6,
 // IDNO 7 or any other (e.g. 3011). Escape and the close box send the Cancel command (2); Enter
 // sends the command of the default button, or IDOK where there is none.
+//
+// A dialog class names its template and overrides the handlers it needs:
+//   const fw::DialogTemplate kAssign{3006, "Options for dynamically assigning percentages", 262, 128,
+//       fw::DialogCaption | fw::DialogModalFrame | fw::DialogSysMenu,
+//       {{1, fw::ControlKind::DefPushButton, 140, 107, 50, 14, "OK"}, ...}};
+//   class CDlgAssignOptions : public fw::CDialog {
+//   public:
+//       CDlgAssignOptions() : CDialog(kAssign) {}
+//       int m_start = 50;
+//   protected:
+//       void DoDataExchange(fw::CDataExchange* dx) override
+//       { fw::DDX_Text(dx, 3033, m_start); fw::DDV_MinMaxInt(dx, m_start, 0, 1000); }
+//       bool OnCommand(int id) override { ...; return CDialog::OnCommand(id); }
+//   };
 #pragma once
 
 #include "DialogTemplate.h"

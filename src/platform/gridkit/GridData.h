@@ -15,7 +15,7 @@ struct CUGCtrl::Data {
     long rows = 0;
     int defColWidth = 75;
     int rowHeight = 20;
-    int shWidth = 25;
+    int shWidth = 20;
     int thHeight = 20;
     std::vector<int> colWidths;
     std::vector<CUGCell> top;               // row -1, per column
