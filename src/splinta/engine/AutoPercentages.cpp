@@ -123,6 +123,16 @@ void AssignPercentages(CExplodeAxis& axis, double start, double end)
     RefreshDisplay();
 }
 
+bool AssignPercentagesAsked(CExplodeAxis& axis, IAssignOptions& options)
+{
+    int start = kAssignStartDefault;
+    int end = kAssignEndDefault;
+    if (!options.AskStartAndEnd(start, end))
+        return false;
+    AssignPercentages(axis, start, end);
+    return true;
+}
+
 int CompareByPercentage(const CExplodeAxis& axis, const CExplodingEntity& a, const CExplodingEntity& b)
 {
     const CExplodingEntity* pa = &a;

@@ -27,6 +27,22 @@ int CompareSortElements(const SortElement_t& a, const SortElement_t& b);
 // fewer than two levels nothing changes. The order of the entities is not changed.
 void AssignPercentages(CExplodeAxis& axis, double start, double end);
 
+// The question the "Options for dynamically assigning percentages" dialog asks: start and end,
+// shown with the values passed in (each validated to 0..1000 by the dialog). True on OK, with the
+// answers in start and end.
+class IAssignOptions {
+public:
+    virtual ~IAssignOptions() = default;
+    virtual bool AskStartAndEnd(int& start, int& end) = 0;
+};
+
+inline constexpr int kAssignStartDefault = 50;
+inline constexpr int kAssignEndDefault = 100;
+
+// The command "Automatically assign percentages": asks with 50 and 100 (nothing is remembered
+// between uses) and on OK assigns them to the axis. Returns whether the question was answered OK.
+bool AssignPercentagesAsked(CExplodeAxis& axis, IAssignOptions& options);
+
 // By the percentage of the group parent (an entity's own when it is no child); a parent before its
 // own children: -1, 0 or 1. A child whose parent is not on the axis compares as greater.
 int CompareByPercentage(const CExplodeAxis& axis, const CExplodingEntity& a, const CExplodingEntity& b);

@@ -57,6 +57,39 @@ TEST_F(AutoPercentagesTest, SpreadsPercentagesOverTheDistinctLevels)
     }
 }
 
+// Answers the options question as a user would, recording what it was shown.
+class AnsweringOptions : public IAssignOptions {
+public:
+    bool AskStartAndEnd(int& start, int& end) override
+    {
+        shown.push_back({start, end});
+        if (!ok)
+            return false;
+        start = answerStart;
+        end = answerEnd;
+        return true;
+    }
+    bool ok = true;
+    int answerStart = 0, answerEnd = 1000;
+    std::vector<std::pair<int, int>> shown;
+};
+
+TEST_F(AutoPercentagesTest, TheCommandAsksWithFiftyAndHundredEveryTime)
+{
+    CExplodeAxis axis;
+    axis.m_vector = {1, 0, 0};
+    Attach(axis, AddExtent({0, 0, 0}, {10, 1, 1}), 0, 50);
+    Attach(axis, AddExtent({20, 0, 0}, {40, 1, 1}), 0, 50);
+    AnsweringOptions options;
+    options.ok = false;
+    EXPECT_FALSE(AssignPercentagesAsked(axis, options));
+    EXPECT_EQ(Percentages(axis), (std::vector<double>{50, 50}));
+    options.ok = true;
+    EXPECT_TRUE(AssignPercentagesAsked(axis, options));
+    EXPECT_EQ(Percentages(axis), (std::vector<double>{0, 1000}));
+    EXPECT_EQ(options.shown, (std::vector<std::pair<int, int>>{{50, 100}, {50, 100}}));
+}
+
 TEST_F(AutoPercentagesTest, PointAxesMeasureFromTheCentreAndSomeAxesAreLeftAlone)
 {
     CExplodeAxis point;
