@@ -130,6 +130,50 @@ TEST_F(EmbeddedFile, LoadingADrawingWithoutExplodeDataCreatesNothing)
     EXPECT_TRUE(Messages().empty());
 }
 
+// Whatever the stored stream holds, the dialog gets at least one variation to show as variation 0.
+TEST_F(EmbeddedFile, LoadingAStoredStreamLeavesAVariationToShow)
+{
+    auto stream = [](int32_t version, int32_t variations) {
+        std::vector<uint8_t> bytes;
+        FileStream_t out(bytes);
+        WriteStreamString(out, "Quendal Explosion");
+        WriteStreamString(out, "Version");
+        WriteStreamInt(out, version);
+        WriteStreamInt(out, variations);
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool complete;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"no variations", stream(3, 0), true, {}},
+        {"unknown version", stream(7, 0), false, {"Error reading file: Invalid file version"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_responder.ClearRecords();
+        Drawing().AddEmbeddedFile(kExplodeDataFileName, c.bytes);
+        CZorvEmbeddedFile file(kExplodeDataFileName);
+        CSetOfVariants variants = Edited();
+        CCurrentVariation current(variants);
+        EXPECT_EQ(LoadExplodeData(file, current), c.complete);
+        std::vector<std::string> texts;
+        for (const auto& message : Messages())
+            texts.push_back(message.text);
+        EXPECT_EQ(texts, c.messages);
+        EXPECT_EQ(variants.IsModified(), !c.complete);
+        ASSERT_EQ(variants.GetSize(), 1);
+        EXPECT_EQ(variants[0].m_name, "Variant");
+        EXPECT_EQ(variants[0].m_axes.GetSize(), 6);
+        EXPECT_EQ(current.Index(), 0);
+        EXPECT_EQ(current.Snapshot().m_axes.GetSize(), 6);
+        file.RemoveFromDrawing();
+    }
+}
+
 TEST_F(EmbeddedFile, TheFirstWithAWorkingNameIsUsedAndRemoveDeletesEveryOne)
 {
     const uint32_t other = Drawing().AddEmbeddedFile("other.bin", {1, 2, 3});

@@ -53,6 +53,9 @@ bool LoadExplodeData(CZorvEmbeddedFile& file, CCurrentVariation& current)
         file.Close();
         FileStream_t stream(bytes);
         complete = variants.Read(stream);
+        // A stream may hold no variation at all; the dialog always shows variation 0.
+        if (variants.GetSize() == 0)
+            variants.SetSize(1);
     }
     current.Restart();
     return complete;

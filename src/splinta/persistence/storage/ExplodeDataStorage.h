@@ -14,8 +14,9 @@ class CCurrentVariation;
 class CSetOfVariants;
 
 // Resets the variations to the single default one, reads the drawing's explode data if it has an
-// embedded file (read errors are reported by the reader) and makes variation 0 current. Nothing is
-// created in the drawing. True when a complete stream was read.
+// embedded file (read errors are reported by the reader) and makes variation 0 current; a stream
+// that holds no variation leaves one default variation. Nothing is created in the drawing. True
+// when a complete stream was read.
 bool LoadExplodeData(CZorvEmbeddedFile& file, CCurrentVariation& current);
 
 // Writes the whole set of variations into the embedded file, creating it on the first save. True
