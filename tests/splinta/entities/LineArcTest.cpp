@@ -180,8 +180,9 @@ TEST_F(EntityTest, WalksVisitTheEndAndStopOnAnswer)
     CZorvLine line(0, 0, 10, 0);
     line.Placement().Set(0, 3, 1.0);
     WalkLog all;
-    EXPECT_EQ(0, line.WalkByParameter(&line, 0.1, &LogParameter, &all));
-    ASSERT_EQ(11u, all.ts.size()); // 0.1 ten times sums to just below 1: the end is still visited
+    EXPECT_EQ(0, line.WalkByParameter(&line, 0.05, &LogParameter, &all));
+    ASSERT_EQ(21u, all.ts.size()); // 0.05 twenty times sums to just above 1: the end is still visited
+    EXPECT_LT(1.0, all.ts.back());
     EXPECT_NEAR(11.0, all.xs.back(), 1e-9);
 
     WalkLog stopped;

@@ -299,6 +299,7 @@ TEST_F(PolyLineTest, ExtentAndNearestPointSkipGaps)
         double qx, qy, nx, ny, distance, t;
     } cases[] = {
         {12, 5, 10, 5, 2, 15 / (20 + 5 * kPi)},
+        {5, 5, 5, 0, 5, 5 / (20 + 5 * kPi)},     // as near to both straight pieces: the first one stays
         {30, 9, 10, 9, 20, 19 / (20 + 5 * kPi)}, // the gap's chord is not a segment
         {55, 30, 55, 15, 15, (20 + 2.5 * kPi) / (20 + 5 * kPi)},
     };

@@ -116,8 +116,11 @@ TEST(UniVec3D, MakePerpendicularFollowsTheLargestComponentEarlierOnTies)
 
 TEST(Ebene, PlaneFromNormalHasTheNormalisedDirectionAsNormal)
 {
-    CEbene plane;
+    CEbene plane; // the xy plane through the origin
+    EXPECT_EQ(1.0, plane.m_u.m_x);
+    EXPECT_EQ(1.0, plane.m_v.m_y);
     EXPECT_EQ(1.0, plane.m_n.m_z);
+    EXPECT_EQ(0.0, plane.m_u.m_y + plane.m_v.m_x + plane.m_n.m_x + plane.m_p.m_x + plane.m_p.m_z);
     const CVec3D dirs[] = {{0, 0, 2}, {1, 1, 1}, {-3, 0.5, 2}, {0, -7, 0}};
     for (const CVec3D& d : dirs) {
         plane.PlaneFromNormal(d);
