@@ -7,6 +7,7 @@
 #include "splinta/engine/ElementIdCheck.h"
 #include "splinta/model/AcceptedTypes.h"
 
+#include <optional>
 #include <random>
 #include <set>
 
@@ -49,6 +50,7 @@ TEST_F(ElementIdCheck, ReportsAndCorrectsAsTheCaseRequires)
         bool report;
         int64_t doubles;
         std::vector<std::string> messages;
+        bool german = false; // the texts are looked up before the number is filled in
     };
     const Case cases[] = {
         {"no IDs, reported", {0, 0}, true, 0, {"Things seem to be okay, 0 elements have IDs"}},
@@ -61,6 +63,8 @@ TEST_F(ElementIdCheck, ReportsAndCorrectsAsTheCaseRequires)
          true,
          5,
          {"Errors found (5 double ids). Errors have been corrected"}},
+        {"distinct, reported in German", {11, 12}, true, 0, {"Alles in Ordnung, 2 Elemente mit IDs"}, true},
+        {"one copy, in German", {11, 11}, false, 1, {"Fehler gefunden (1 doppelte IDs)"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -68,7 +72,14 @@ TEST_F(ElementIdCheck, ReportsAndCorrectsAsTheCaseRequires)
         m_responder.ClearRecords();
         const std::vector<uint32_t> handles = Lines(c.ids);
 
+        std::optional<GermanTexts> german;
+        if (c.german)
+            german.emplace(std::vector<std::pair<std::string, std::string>>{
+                {"Things seem to be okay, %d elements have IDs", "Alles in Ordnung, %d Elemente mit IDs"},
+                {"Errors found (%d double ids). Errors have been corrected",
+                 "Fehler gefunden (%d doppelte IDs)"}});
         const ElementIdCheckResult_t result = CheckElementIds(c.report);
+        german.reset();
         EXPECT_EQ(result.m_doubleIds, c.doubles);
         EXPECT_EQ(Texts(), c.messages);
         for (const auto& message : Messages())

@@ -56,6 +56,9 @@ CSetOfVariants GoldenVariations()
 class StreamBuilder {
 public:
     StreamBuilder() : m_stream(m_bytes) {}
+    // The stream points into this builder's own bytes.
+    StreamBuilder(const StreamBuilder&) = delete;
+    StreamBuilder& operator=(const StreamBuilder&) = delete;
     StreamBuilder& Str(const std::string& text)
     {
         WriteStreamString(m_stream, text);
@@ -239,6 +242,69 @@ TEST_F(ExplodeDataFormat, EntityRecordOfTenFieldsIsRefused)
     ASSERT_EQ(entities.GetSize(), 2);
     EXPECT_EQ(entities[0].ElementId(), static_cast<int32_t>(kParentId));
     EXPECT_EQ(entities[0].m_percentage, 12.5);
+}
+
+// The reader looks up only "Invalid entity data" and "String expected reading file"; the prefix,
+// the keyword message and the other texts are shown as they stand, even where a translation exists.
+TEST_F(ExplodeDataFormat, OnlyTheTwoLookedUpReadMessagesAreTranslated)
+{
+    GermanTexts german({{"Error reading file: ", "Lesefehler: "},
+                        {"Invalid entity data", "Ung\xFCltige Elementdaten"},
+                        {"String expected reading file", "Zeichenkette erwartet"},
+                        {"Invalid explode data", "Ung\xFCltige Explosionsdaten"},
+                        {"Invalid file version", "Ung\xFCltige Dateiversion"},
+                        {"Keyword <%s> expected", "Schl\xFCsselwort <%s> erwartet"},
+                        {"Keyword <Axis> expected", "Schl\xFCsselwort <Axis> erwartet"}});
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"entity fields",
+         StreamBuilder()
+             .Header(1)
+             .Str("Variant")
+             .Int(1)
+             .Axis(9, "Tilt", 0, false)
+             .Str("Entities")
+             .Int(1)
+             .Entity(10, kParentId)
+             .Bytes(),
+         "Ung\xFCltige Elementdaten"},
+        {"name not a string", StreamBuilder().Header(1).Int(6).Int(0).Int(0).Bytes(),
+         "Zeichenkette erwartet"},
+        {"axis fields",
+         StreamBuilder()
+             .Header(1)
+             .Str("Variant")
+             .Int(1)
+             .Axis(10, "Tilt", 0, false)
+             .Str("Entities")
+             .Int(0)
+             .Bytes(),
+         "Invalid explode data"},
+        {"axis keyword",
+         StreamBuilder()
+             .Header(1)
+             .Str("Variant")
+             .Int(1)
+             .Axis(9, "Tilt", 0, false, "Axes")
+             .Str("Entities")
+             .Int(0)
+             .Bytes(),
+         "Keyword <Axis> expected"},
+        {"version", StreamBuilder().Str("Quendal Explosion").Str("Version").Int(4).Bytes(),
+         "Invalid file version"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_responder.ClearRecords();
+        CSetOfVariants variants;
+        EXPECT_FALSE(ReadInto(variants, c.bytes));
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_EQ(Messages()[0].text, "Error reading file: " + c.message);
+    }
 }
 
 TEST_F(ExplodeDataFormat, KeywordsMatchWithoutRegardToCase)

@@ -6,6 +6,7 @@
 #include "host/core/Host.h"
 #include "platform/framework/TestResponder.h"
 #include "splinta/model/SetOfVariants.h"
+#include "splinta/persistence/AppSettings.h"
 #include "splinta/persistence/KeywordStream.h"
 #include "splinta/plugin/ElementId.h"
 #include "splinta/plugin/Entry.h"
@@ -20,8 +21,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace storagetest {
@@ -65,6 +68,28 @@ inline std::vector<uint8_t> Fixture(const std::string& name)
     EXPECT_TRUE(std::filesystem::exists(path)) << path;
     return ReadFileBytes(path);
 }
+
+// While it lives, Translate answers from a German settings file of these "key" = "value" lines
+// (Windows-1252), written into the current directory.
+class GermanTexts {
+public:
+    explicit GermanTexts(const std::vector<std::pair<std::string, std::string>>& texts)
+    {
+        std::ofstream out("Splinta.ini", std::ios::binary);
+        out << "[Settings]\nLanguage=German\n[German]\n";
+        for (const auto& [key, value] : texts)
+            out << '"' << key << "\" = \"" << value << "\"\n";
+        out.close();
+        m_settings = std::make_unique<CAppSettings>("Splinta.ini");
+        SetAppSettings(m_settings.get());
+    }
+    ~GermanTexts() { SetAppSettings(nullptr); }
+    GermanTexts(const GermanTexts&) = delete;
+    GermanTexts& operator=(const GermanTexts&) = delete;
+
+private:
+    std::unique_ptr<CAppSettings> m_settings;
+};
 
 inline std::vector<uint8_t> Written(const CSetOfVariants& variants)
 {
