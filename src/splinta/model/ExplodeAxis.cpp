@@ -173,16 +173,14 @@ void CExplodeAxis::HighlightEntity(uint32_t handle, uint8_t colour)
 
 void CExplodeAxis::ClearHighlights()
 {
-    // A deleted set's handle means nothing any more; forgetting it keeps a later clear from
-    // deleting a set the host has since handed out under the same number.
+    // The set handles stay as they are: the host answers nothing, so the axis cannot know what
+    // became of them, and the next HighlightEntities creates a new set anyway.
     ShowHighlightSet(&m_entityHighlightSet, 0, 0);
     DeleteHighlightSet(&m_entityHighlightSet);
-    m_entityHighlightSet = 0;
     if (m_highlightedEntity != 0) {
         ShowHighlightSet(&m_currentHighlightSet, 0, 0);
         m_highlightedEntity = 0;
         DeleteHighlightSet(&m_currentHighlightSet);
-        m_currentHighlightSet = 0;
     }
 }
 

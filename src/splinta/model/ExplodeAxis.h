@@ -89,6 +89,9 @@ public:
     int FindById(int32_t id) const { return m_entities.FindById(id); }
     CExplodingEntity* FindEntityById(int32_t id) { return m_entities.FindEntityById(id); }
     void DetachChildren(int index) { m_entities.DetachChildren(index); }
+    // Removes the entity at index and closes the gap; detaching its children first is the caller's step.
+    void RemoveAt(int index) { m_entities.RemoveAt(index); }
+    CExplodingEntity* GetOnlyGroupParent() { return m_entities.GetOnlyGroupParent(); }
 
     // Shows every entity of the axis in that host colour index.
     void HighlightEntities(uint8_t colour);

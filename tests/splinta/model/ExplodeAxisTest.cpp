@@ -154,9 +154,12 @@ TEST_F(ModelTest, HighlightingShowsTheAxisAndItsCurrentEntity)
     axis.HighlightEntity(a, 5);
     EXPECT_EQ(m_host.HighlightColour(a), 5);
     EXPECT_EQ(m_host.HighlightColour(b), 3);
+    axis.HighlightEntity(a, 6); // already the current entity: nothing changes
+    EXPECT_EQ(m_host.HighlightColour(a), 5);
     axis.ClearHighlights();
     EXPECT_FALSE(m_host.HighlightColour(a).has_value());
     EXPECT_FALSE(m_host.HighlightColour(b).has_value());
+    EXPECT_TRUE(m_host.HighlightSets().empty()) << "both sets deleted in the host";
     EXPECT_EQ(axis.m_highlightedEntity, 0u);
 }
 

@@ -1,6 +1,60 @@
 #include "ModelFixture.h"
 
+#include "splinta/model/AcceptedTypes.h"
+#include "splinta/model/ExplodeAxis.h"
 #include "splinta/model/SetOfExplodingEntities.h"
+
+#include <set>
+
+TEST_F(ModelTest, NewEntitiesAndAxesCarryTheirDefaults)
+{
+    const CExplodingEntity e;
+    EXPECT_EQ(e.m_idRecord.appDataId, AppDataId);
+    EXPECT_EQ(e.m_idRecord.zero, 0);
+    EXPECT_EQ(e.m_idRecord.length, 8u);
+    EXPECT_EQ(e.m_idRecord.tag, 0x006144ECu);
+    EXPECT_EQ(e.ElementId(), 0);
+    EXPECT_EQ(e.m_percentage, 50.0);
+    EXPECT_TRUE(e.m_dynamic);
+    EXPECT_TRUE(e.m_enabled);
+    EXPECT_EQ(e.m_animIndex, 0);
+    EXPECT_EQ(e.m_handle, 0u);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(e.m_transform.m_elements[i], i % 5 == 0 ? 1.0 : 0.0) << i;
+    EXPECT_EQ(e.m_transform.m_reserved, 0u);
+    EXPECT_EQ(e.m_entityType, 0);
+    EXPECT_FALSE(e.m_groupParent);
+    EXPECT_EQ(e.m_groupColour, 0x00A0E6A0u);
+    EXPECT_TRUE(e.m_groupName.empty());
+    EXPECT_EQ(e.m_parentId, 0);
+    for (const CVector3D& v : {e.m_refPoint, e.m_targetPos})
+        EXPECT_TRUE(v.m_x == 0.0 && v.m_y == 0.0 && v.m_z == 0.0);
+
+    const CExplodeAxis axis;
+    EXPECT_TRUE(axis.m_name.empty());
+    EXPECT_TRUE(axis.m_vector.m_x == 0.0 && axis.m_vector.m_y == 0.0 && axis.m_vector.m_z == 1.0);
+    EXPECT_TRUE(axis.m_active);
+    EXPECT_EQ(axis.m_kind, KIND_AXIS);
+    EXPECT_EQ(axis.m_length, 500.0);
+    EXPECT_EQ(axis.m_entities.GetSize(), 0);
+    EXPECT_FALSE(axis.m_standard);
+    EXPECT_EQ(axis.m_pathHandle, 0u);
+    EXPECT_EQ(axis.m_pathId, 0);
+    EXPECT_EQ(axis.m_entityHighlightSet, 0u);
+    EXPECT_EQ(axis.m_currentHighlightSet, 0u);
+    EXPECT_EQ(axis.m_highlightedEntity, 0u);
+}
+
+TEST(AcceptedTypes, TheMaskAdmitsExactlyTheFourteenTypes)
+{
+    const std::set<unsigned> accepted = {1, 3, 4, 5, 13, 15, 18, 19, 20, 22, 23, 24, 27, 38};
+    for (unsigned t = 0; t < 64; ++t) {
+        const uint32_t word = t < 32 ? TypeMask.m_low : TypeMask.m_high;
+        const bool admitted = ((word >> (t % 32)) & 1u) != 0;
+        EXPECT_EQ(admitted, accepted.count(t) == 1) << "type " << t;
+        EXPECT_EQ(IsAcceptedType(static_cast<uint16_t>(t)), accepted.count(t) == 1) << "type " << t;
+    }
+}
 
 TEST_F(ModelTest, InitFromRecordTakesTypeRefPointAndElementId)
 {

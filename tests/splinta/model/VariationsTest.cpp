@@ -78,15 +78,59 @@ TEST_F(ModelTest, DeletingVariations)
     EXPECT_EQ(set[0].m_axes.GetSize(), 6);
     EXPECT_TRUE(set.IsModified());
 
-    // Of three, deleting the first makes the former second current at index 0.
-    CSetOfVariants three = Named({"A", "B", "C"});
-    CCurrentVariation other(three);
-    other.Restart();
-    other.DeleteVariation();
-    ASSERT_EQ(three.GetSize(), 2);
-    EXPECT_EQ(other.Index(), 0);
-    EXPECT_EQ(other.Current().m_name, "B");
-    EXPECT_EQ(other.Snapshot().m_name, "B");
+    // Of three, variation 0 of what is left becomes current, whichever was deleted.
+    const struct {
+        int deleted;
+        std::vector<std::string> left;
+    } cases[] = {{0, {"B", "C"}}, {1, {"A", "C"}}, {2, {"A", "B"}}};
+    for (const auto& c : cases) {
+        CSetOfVariants three = Named({"A", "B", "C"});
+        CCurrentVariation other(three);
+        other.Restart();
+        other.SwitchTo(c.deleted);
+        other.DeleteVariation();
+        ASSERT_EQ(three.GetSize(), 2);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(three[i].m_name, c.left[i]) << "deleted " << c.deleted;
+        EXPECT_EQ(other.Index(), 0);
+        EXPECT_EQ(other.Snapshot().m_name, c.left[0]);
+        EXPECT_TRUE(three.IsModified());
+    }
+}
+
+TEST_F(ModelTest, RenamingSetsModifiedWithoutSwitching)
+{
+    CSetOfVariants set = Named({"A", "B"});
+    CCurrentVariation current(set);
+    current.Restart();
+    current.SwitchTo(1);
+    ASSERT_FALSE(set.IsModified());
+    current.Rename("Bee");
+    EXPECT_EQ(current.Index(), 1);
+    EXPECT_EQ(set[1].m_name, "Bee");
+    EXPECT_EQ(set[0].m_name, "A");
+    EXPECT_EQ(current.Snapshot().m_name, "B") << "the snapshot keeps the name it was taken with";
+    EXPECT_TRUE(set.IsModified());
+}
+
+TEST_F(ModelTest, ClearAllHighlightsSwitchesOffEveryVariation)
+{
+    const uint32_t a = AddLine(0), b = AddLine(20), c = AddLine(40);
+    CSetOfVariants set = Named({"A", "B"});
+    set[0].m_axes[0].m_entities.Add(EntityFor(a));
+    set[0].m_axes[0].m_entities.Add(EntityFor(b));
+    set[1].m_axes[4].m_entities.Add(EntityFor(c));
+    set[0].m_axes[0].HighlightEntities(3);
+    set[0].m_axes[0].HighlightEntity(b, 5);
+    set[1].m_axes[4].HighlightEntities(7);
+    ASSERT_EQ(m_host.HighlightColour(c), 7);
+
+    set.ClearAllHighlights();
+    for (uint32_t h : {a, b, c})
+        EXPECT_FALSE(m_host.HighlightColour(h).has_value()) << h;
+    EXPECT_TRUE(m_host.HighlightSets().empty());
+    EXPECT_EQ(set[0].m_axes[0].m_highlightedEntity, 0u);
+    EXPECT_FALSE(set.IsModified());
 }
 
 TEST_F(ModelTest, ConfirmDeleteVariationAsksYesOrNo)
