@@ -17,6 +17,17 @@ namespace {
 
 constexpr uint16_t kPointMarker = 2; // a type the explode model does not work with
 
+// The real host's gate, except that reading the one entity named here fails, as for an entity the
+// host lists but cannot hand out.
+uint32_t g_unreadable = 0;
+uint32_t GateRefusingOneRead(void* block, uint32_t context, uint32_t code)
+{
+    constexpr uint32_t kReadEntity = 0x1E;
+    if (code == kReadEntity && *static_cast<const uint32_t*>(block) == g_unreadable)
+        return 0;
+    return ostrana::Host::Gate(block, context, code);
+}
+
 } // namespace
 
 class ElementIdCheck : public StorageTest {
@@ -105,6 +116,20 @@ TEST_F(ElementIdCheck, ReportsAndCorrectsAsTheCaseRequires)
         EXPECT_EQ(CheckElementIds(false).m_doubleIds, 0);
         EXPECT_TRUE(Messages().empty());
     }
+}
+
+TEST_F(ElementIdCheck, AnEntityTheHostCannotReadKeepsItsIdAndStillCounts)
+{
+    const std::vector<uint32_t> handles = Lines({7, 7, 7});
+    g_unreadable = handles[2];
+    const HostGateFn real = HostGate;
+    HostGate = &GateRefusingOneRead;
+    const ElementIdCheckResult_t result = CheckElementIds(false);
+    HostGate = real;
+    EXPECT_EQ(result.m_doubleIds, 3);
+    EXPECT_EQ(IdOf(handles[0]), 7u);
+    EXPECT_NE(IdOf(handles[1]), 7u);
+    EXPECT_EQ(IdOf(handles[2]), 7u);
 }
 
 TEST_F(ElementIdCheck, EntitiesOfOtherTypesAreNotLookedAt)
