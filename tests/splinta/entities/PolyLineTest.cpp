@@ -45,10 +45,11 @@ protected:
     FakeDrawing drawing{gate};
 };
 
-// Straight pieces, arcs bulging either way, a gap, a zero-length piece, an arc on coincident ends.
+// Straight pieces, arcs bulging either way, a gap, a zero-length piece, an arc on coincident ends;
+// vertex 0 carries an h of its own, which belongs to no segment but must survive reversing.
 const std::vector<PolyVertex_t> kMixed = {
-    {0, 0, 0},   {0, 10, 0},  {5, 20, 0},    {-3, 20, 8},    {kGap, 30, 8},   {0, 35, 12},
-    {0, 35, 12}, {2, 35, 12}, {-12, 20, 20}, {1e-5, 10, 20}, {0.9e-5, 0, 20}, {0.7, 0, 30},
+    {0.25, 0, 0}, {0, 10, 0},  {5, 20, 0},    {-3, 20, 8},    {kGap, 30, 8},   {0, 35, 12},
+    {0, 35, 12},  {2, 35, 12}, {-12, 20, 20}, {1e-5, 10, 20}, {0.9e-5, 0, 20}, {0.7, 0, 30},
 };
 
 TEST_F(PolyLineTest, LShapedPolyline)
