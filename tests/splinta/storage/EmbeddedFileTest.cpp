@@ -177,6 +177,7 @@ TEST_F(EmbeddedFile, LoadingAStoredStreamLeavesAVariationToShow)
 TEST_F(EmbeddedFile, TheFirstWithAWorkingNameIsUsedAndRemoveDeletesEveryOne)
 {
     const uint32_t other = Drawing().AddEmbeddedFile("other.bin", {1, 2, 3});
+    const uint32_t otherCase = Drawing().AddEmbeddedFile("$$SPLINTA$$.splx", {9}); // names match by case
     const uint32_t blank = Drawing().AddEmbeddedFile(kExplodeDataFileName, {});
     Drawing().Find(blank)->workingName.clear(); // the host offers no working file for it
     const uint32_t first = Drawing().AddEmbeddedFile(kExplodeDataFileName, {4});
@@ -194,6 +195,7 @@ TEST_F(EmbeddedFile, TheFirstWithAWorkingNameIsUsedAndRemoveDeletesEveryOne)
     file.RemoveFromDrawing();
     EXPECT_TRUE(ExplodeDataEntities().empty());
     EXPECT_NE(Drawing().Find(other), nullptr) << "other embedded files stay";
+    EXPECT_NE(Drawing().Find(otherCase), nullptr);
     EXPECT_FALSE(file.FindInDrawing());
 }
 
