@@ -27,6 +27,24 @@ TEST_F(ModelTest, SyncDropsEntitiesDeletedFromTheDrawing)
     EXPECT_EQ(set[0].m_handle, child);
     EXPECT_EQ(set[0].m_parentId, 0);
     EXPECT_EQ(set[1].m_handle, other);
+
+    // A path axis whose polyline was deleted becomes a kind "Axis" axis and keeps its entities.
+    const uint32_t path = AddPath(), rider = AddBox(30);
+    CExplodeAxis& lift = axes[4];
+    lift.m_kind = KIND_POLYLINE;
+    lift.m_pathId = static_cast<int32_t>(GetOrCreateElementId(path));
+    lift.m_pathHandle = path;
+    lift.m_entities.Add(EntityFor(rider));
+    EXPECT_FALSE(axes.SyncWithDrawing());
+    ASSERT_TRUE(Drawing().Remove(path));
+    EXPECT_TRUE(axes.SyncWithDrawing());
+    EXPECT_EQ(lift.m_kind, KIND_AXIS);
+    EXPECT_EQ(lift.m_vector.m_z, 1.0);
+    EXPECT_EQ(lift.m_vector.m_y, 0.0);
+    EXPECT_EQ(lift.m_length, 50.0);
+    ASSERT_EQ(lift.m_entities.GetSize(), 1);
+    EXPECT_EQ(lift.m_entities[0].m_handle, rider);
+    EXPECT_EQ(set.GetSize(), 2);
 }
 
 TEST_F(ModelTest, ReconnectFindsEntitiesWhoseHandlesChanged)

@@ -55,6 +55,13 @@ TEST_F(ModelTest, NewSetHoldsTheSixStandardAxes)
         EXPECT_TRUE(set[i].m_active);
         EXPECT_EQ(set[i].m_entities.GetSize(), 0);
     }
+
+    // The names are looked up when the axes are made.
+    TranslatedTexts german({{"X-Axis", "X-Achse"}, {"Negative Z-Axis", "Negative Z-Achse"}});
+    set.CreateStandardAxes();
+    EXPECT_EQ(set[0].m_name, "X-Achse");
+    EXPECT_EQ(set[1].m_name, "Y-Axis");
+    EXPECT_EQ(set[5].m_name, "Negative Z-Achse");
 }
 
 TEST_F(ModelTest, UpgradeMovesANegativeEntityToANewNegativeAxis)

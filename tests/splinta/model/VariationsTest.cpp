@@ -36,6 +36,9 @@ TEST_F(ModelTest, NewVariationNameIsTheFirstFreeNumberIgnoringCase)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Named(c.names).NewVariationName(), c.expected);
+
+    TranslatedTexts german({{"Variation", "Variante"}});
+    EXPECT_EQ(Named({"Variant", "VARIANTE-2", "Variation-3"}).NewVariationName(), "Variante-3");
 }
 
 TEST_F(ModelTest, SaveAsNewVariationKeepsTheEditsInTheNewOneOnly)
