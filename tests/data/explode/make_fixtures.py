@@ -6,10 +6,12 @@ module's writer, so that the golden stream checks the writer rather than repeati
   version2.bin    a format-2 stream: no variation layer, one axis with one entity
   malformed/      damaged streams; manifest.txt gives the message each one must be reported with
 
-Run it from anywhere; it rewrites the files next to it."""
+Run it from anywhere; it rewrites the files next to it. With --check it writes nothing and fails
+when a committed file differs from what it would write (the storage tests run it so)."""
 
 import os
 import struct
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MARK = 0x000B11BE
@@ -132,17 +134,25 @@ malformed = [
 ]
 
 
-def write(name, data):
+outputs = {"golden-v3.bin": golden, "version2.bin": version2}
+manifest = ("# Damaged explode data streams, read by the storage tests; each file stays here for good.\n"
+            "# One line per file: name, a tab, the message shown after \"Error reading file: \".\n")
+for name, data, message in malformed:
+    outputs[os.path.join("malformed", name)] = data
+    manifest += f"{name}\t{message}\n"
+outputs[os.path.join("malformed", "manifest.txt")] = manifest.encode("ascii")
+
+if "--check" in sys.argv[1:]:
+    stale = []
+    for name, data in outputs.items():
+        path = os.path.join(HERE, name)
+        if not os.path.exists(path) or open(path, "rb").read() != data:
+            stale.append(name)
+    for name in stale:
+        print(f"{name} differs from what make_fixtures.py writes")
+    sys.exit(1 if stale else 0)
+
+os.makedirs(os.path.join(HERE, "malformed"), exist_ok=True)
+for name, data in outputs.items():
     with open(os.path.join(HERE, name), "wb") as f:
         f.write(data)
-
-
-write("golden-v3.bin", golden)
-write("version2.bin", version2)
-os.makedirs(os.path.join(HERE, "malformed"), exist_ok=True)
-with open(os.path.join(HERE, "malformed", "manifest.txt"), "w", newline="\n") as manifest:
-    manifest.write("# Damaged explode data streams, read by the storage tests; each file stays here for good.\n")
-    manifest.write("# One line per file: name, a tab, the message shown after \"Error reading file: \".\n")
-    for name, data, message in malformed:
-        write(os.path.join("malformed", name), data)
-        manifest.write(f"{name}\t{message}\n")
