@@ -127,7 +127,10 @@ void LoadFromDrawing(benchmark::State& state)
     for (auto _ : state)
         if (!LoadExplodeData(file, current))
             state.SkipWithError("the load failed");
-    state.counters["entities"] = loaded[0].m_axes[0].m_entities.GetSize() * kStandardAxisCount;
+    int entities = 0;
+    for (const CExplodeAxis& axis : loaded[0].m_axes)
+        entities += axis.m_entities.GetSize();
+    state.counters["entities"] = entities;
 }
 
 struct BareBuffer {
