@@ -65,8 +65,9 @@ MatrixRecord_t* ComputeTransformAt(CExplodeAxis& axis, int index, int parentInde
                                    const CVector3D* pathStart)
 {
     CExplodingEntity& e = axis.m_entities[index];
-    if (e.m_parentId != 0 && parentIndex >= 0)
-        return &axis.m_entities[parentIndex].m_transform;
+    // A child computes nothing; without its parent on the axis it keeps its own (untouched) transform.
+    if (e.m_parentId != 0)
+        return parentIndex >= 0 ? &axis.m_entities[parentIndex].m_transform : &e.m_transform;
     if (e.m_animIndex < 0)
         return &e.m_transform;
     CVector3D d;

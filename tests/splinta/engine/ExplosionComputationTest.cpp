@@ -33,6 +33,18 @@ TEST_F(ExplosionComputation, DisplacementOfEveryKindInBothConventions)
         {"axis vector not normalised", KIND_AXIS, {0, 0, 2}, 100, {}, {}, {}, 100, true, 100, {0, 0, 200}},
         {"point", KIND_POINT, {0, 0, 0}, 100, {}, {3, 4, 0}, {}, 100, true, 50, {30, 40, 0}},
         {"point at the centre", KIND_POINT, {1, 2, 3}, 100, {}, {1, 2, 3}, {}, 100, true, 100, {0, 0, 0}},
+        // Within 1e-5 of the centre the difference is not normalised: practically no move.
+        {"point next to the centre",
+         KIND_POINT,
+         {1, 2, 3},
+         100,
+         {},
+         {1 + 8e-6, 2, 3},
+         {},
+         100,
+         true,
+         100,
+         {8e-4, 0, 0}},
         {"fixed ignores percentage", KIND_FIXED, {}, 500, {}, {1, 1, 1}, {11, 1, 1}, 20, true, 50, {5, 0, 0}},
         {"path 75", KIND_POLYLINE, {}, 500, lShape, {}, {}, 100, true, 75, {10, 5, 0}},
         {"path half", KIND_POLYLINE, {}, 500, lShape, {}, {}, 50, true, 100, {10, 0, 0}},
@@ -113,7 +125,12 @@ TEST_F(ExplosionComputation, ChildTakesItsParentsTransformAndANonParticipantKeep
 
     // A child whose parent is not on the axis gets its own transform, unmoved.
     axis.m_entities[0].m_parentId = 99;
-    EXPECT_EQ(ComputeTransform(axis, 0, 100, false), &axis.m_entities[0].m_transform);
+    for (const bool row : {false, true}) {
+        const MatrixRecord_t* orphan = ComputeTransform(axis, 0, 100, row);
+        EXPECT_EQ(orphan, &axis.m_entities[0].m_transform);
+        EXPECT_EQ(orphan->Get(0, 3), 0.0);
+        EXPECT_EQ(orphan->Get(3, 0), 0.0);
+    }
     EXPECT_THROW(ComputeTransform(axis, 3, 100, false), std::invalid_argument);
 }
 
