@@ -82,8 +82,8 @@ void CSetOfAxes::UpgradeNegativePercentages()
     for (const Step& step : steps) {
         const int s = step.m_source;
         const int t = step.m_target;
-        if (s >= GetSize())
-            continue; // no source axis, nothing to move
+        // Damaged or very old data may lack the source axis too: it is made like the targets.
+        AddMissingStandardAxes(s);
         // Axes are fetched by index every time: inserting, swapping and adding relocate them.
         if ((*this)[s].m_kind == KIND_AXIS && IsSamePoint((*this)[s].m_vector, step.m_direction)) {
             (*this)[s].m_standard = true;

@@ -3,6 +3,7 @@
 #include "splinta/model/SetOfAxes.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -132,29 +133,43 @@ TEST_F(ModelTest, UpgradeMovesAGroupWithItsChildren)
 
 TEST_F(ModelTest, UpgradeOfASetShorterThanTheStandardAxesCreatesThem)
 {
-    // Damaged or very old data: only one axis, holding a negative percentage.
-    CSetOfAxes set;
-    set.RemoveAll();
-    set.Add(PlainAxis("X", {1, 0, 0}));
-    set[0].m_entities.Add(StoredEntity(1, -30.0));
-    set.UpgradeNegativePercentages();
+    // Damaged or very old data with fewer axes than the standard ones: the missing ones are made,
+    // so that every set comes out with indexes 0 to 5, and a negative entity finds its target.
+    const struct {
+        std::vector<CExplodeAxis> axes;
+        bool negativeEntity;
+        const char* first;
+        bool firstStandard;
+    } cases[] = {
+        {{PlainAxis("X", {1, 0, 0})}, true, "X", true},
+        {{PlainAxis("Centre", {0, 0, 0}, KIND_POINT)}, true, "Centre", false},
+        {{PlainAxis("Centre", {0, 0, 0}, KIND_POINT)}, false, "Centre", false},
+        {{}, false, "X-Axis", true},
+    };
+    const char* names[] = {"", "Y-Axis", "Z-Axis", "Negative X-Axis", "Negative Y-Axis", "Negative Z-Axis"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        CSetOfAxes set;
+        set.RemoveAll();
+        for (const CExplodeAxis& axis : c.axes)
+            set.Add(axis);
+        if (c.negativeEntity)
+            set[0].m_entities.Add(StoredEntity(1, -30.0));
+        set.UpgradeNegativePercentages();
 
-    ASSERT_EQ(set.GetSize(), 6);
-    const char* names[] = {"X", "Y-Axis", "Z-Axis", "Negative X-Axis", "Negative Y-Axis", "Negative Z-Axis"};
-    for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(set[i].m_name, names[i]);
-        EXPECT_TRUE(set[i].m_standard);
+        ASSERT_EQ(set.GetSize(), 6);
+        EXPECT_EQ(set[0].m_name, c.first);
+        EXPECT_EQ(set[0].m_standard, c.firstStandard);
+        for (int i = 1; i < 6; ++i) {
+            EXPECT_EQ(set[i].m_name, names[i]);
+            EXPECT_TRUE(set[i].m_standard);
+        }
+        ExpectVector(set[3].m_vector, -1, 0, 0);
+        ExpectVector(set[5].m_vector, 0, 0, -1);
+        EXPECT_EQ(set[0].m_entities.GetSize(), 0);
+        ASSERT_EQ(set[3].m_entities.GetSize(), c.negativeEntity ? 1 : 0);
+        if (c.negativeEntity) {
+            EXPECT_EQ(set[3].m_entities[0].m_percentage, 30.0);
+        }
     }
-    ASSERT_EQ(set[3].m_entities.GetSize(), 1);
-    EXPECT_EQ(set[3].m_entities[0].m_percentage, 30.0);
-
-    // A first axis of another kind: the negative entity still finds a target.
-    CSetOfAxes other;
-    other.RemoveAll();
-    other.Add(PlainAxis("Centre", {0, 0, 0}, KIND_POINT));
-    other[0].m_entities.Add(StoredEntity(1, -30.0));
-    other.UpgradeNegativePercentages();
-    ASSERT_GE(other.GetSize(), 4);
-    ASSERT_EQ(other[3].m_entities.GetSize(), 1);
-    EXPECT_EQ(other[0].m_entities.GetSize(), 0);
 }
