@@ -30,30 +30,51 @@ TEST_F(AutoPercentagesTest, SpreadsPercentagesOverTheDistinctLevels)
     struct Span {
         double from, to; // along x
     };
+    // Path axes measure along their first segment: along x, and against x.
+    const std::vector<PolyVertex_t> alongX = {{0, 0, 0}, {0, 3, 0}, {0, 3, 8}};
+    const std::vector<PolyVertex_t> againstX = {{0, 5, 0}, {0, 1, 0}};
     const struct {
         const char* name;
         std::vector<Span> bodies;
         double start, end;
         std::vector<double> expected;
+        const std::vector<PolyVertex_t>* path; // null: kind "Axis" along (2, 0, 0)
     } cases[] = {
-        {"two levels", {{0, 10}, {20, 40}, {20, 40}}, 50, 100, {50, 100, 100}},
-        {"three levels", {{20, 40}, {0, 10}, {5, 30}}, 0, 100, {100, 0, 50}},
-        {"negative side first", {{5, 10}, {-30, -20}}, 0, 100, {100, 0}},
-        {"equal within the tolerance", {{0, 10}, {0.00005, 10.00005}, {1, 12}}, 10, 20, {10, 10, 20}},
-        {"start above end", {{0, 10}, {5, 30}, {20, 40}}, 100, 0, {100, 50, 0}},
-        {"one level changes nothing", {{0, 10}, {0, 10}}, 0, 100, {50, 50}},
+        {"two levels", {{0, 10}, {20, 40}, {20, 40}}, 50, 100, {50, 100, 100}, nullptr},
+        {"three levels", {{20, 40}, {0, 10}, {5, 30}}, 0, 100, {100, 0, 50}, nullptr},
+        {"negative side first", {{5, 10}, {-30, -20}}, 0, 100, {100, 0}, nullptr},
+        {"equal within the tolerance",
+         {{0, 10}, {0.00005, 10.00005}, {1, 12}},
+         10,
+         20,
+         {10, 10, 20},
+         nullptr},
+        {"start above end", {{0, 10}, {5, 30}, {20, 40}}, 100, 0, {100, 50, 0}, nullptr},
+        {"one level changes nothing", {{0, 10}, {0, 10}}, 0, 100, {50, 50}, nullptr},
+        // The step is added level by level: the last level ends one rounding above 100.
+        {"seven levels",
+         {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6}, {0, 7}},
+         0,
+         100,
+         {0, 16.666666666666668, 33.333333333333336, 50, 66.66666666666667, 83.33333333333334,
+          100.00000000000001},
+         nullptr},
+        {"path along x", {{20, 40}, {0, 10}, {5, 30}}, 0, 100, {100, 0, 50}, &alongX},
+        {"path against x", {{20, 40}, {0, 10}, {5, 30}}, 0, 100, {0, 100, 50}, &againstX},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CExplodeAxis axis;
         axis.m_vector = {2, 0, 0}; // measured along the normalised direction
+        if (c.path != nullptr) {
+            axis.m_kind = KIND_POLYLINE;
+            axis.m_vector = {0, 1, 0}; // not what a path axis measures along
+            axis.m_pathPolyline.SetVertices(c.path->data(), static_cast<int>(c.path->size()));
+        }
         for (const Span& b : c.bodies)
             Attach(axis, AddExtent({b.from, 0, 0}, {b.to, 5, 5}), 0, 50);
         AssignPercentages(axis, c.start, c.end);
-        const std::vector<double> got = Percentages(axis);
-        ASSERT_EQ(got.size(), c.expected.size());
-        for (size_t i = 0; i < got.size(); ++i)
-            EXPECT_NEAR(got[i], c.expected[i], 1e-9) << i;
+        EXPECT_EQ(Percentages(axis), c.expected);
     }
 }
 
