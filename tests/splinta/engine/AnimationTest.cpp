@@ -95,6 +95,7 @@ TEST_F(AnimationTest, PlayAdvancesOnePerStepWrapsAndStopsWithoutChangingTheDrawi
     EXPECT_EQ(m_dialog.sliderPositions[99], 0);
     EXPECT_TRUE(m_host.DynamicEntities().empty());
     EXPECT_EQ(m_dialog.deselects, 1);
+    EXPECT_EQ(m_dialog.afresh, 0) << "the reconnection changed nothing";
     EXPECT_EQ(m_dialog.gridRefreshes, 1);
     EXPECT_TRUE(m_dialog.posted.empty());
 
@@ -222,6 +223,9 @@ TEST_F(AnimationTest, ChildrenFollowTheirParentAndInactiveAxesAreNotDrawn)
     ById(X(), idleId).m_enabled = false;
     Attach(Y(), hidden);
     Y().m_active = false;
+    // An entity gone from the drawing is dropped by the reconnection, and the grid shows the change.
+    const int32_t goneId = Attach(X(), AddBox({0, 70, 0}));
+    Drawing().Remove(ById(X(), goneId).m_handle);
 
     for (int step = 1; step <= 30; ++step)
         m_script.AtStep(step, [&, step] {
@@ -237,6 +241,8 @@ TEST_F(AnimationTest, ChildrenFollowTheirParentAndInactiveAxesAreNotDrawn)
     m_anim.OnPlay();
     EXPECT_EQ(ById(X(), idleId).m_animIndex, -1);
     EXPECT_EQ(ById(X(), childId).m_animIndex, 0);
+    EXPECT_EQ(X().FindById(goneId), -1);
+    EXPECT_EQ(m_dialog.afresh, 1);
 }
 
 TEST_F(AnimationTest, SavingTheStateOrMakingAWorkViewAfterTheLoopPutsEverythingBack)
@@ -254,7 +260,9 @@ TEST_F(AnimationTest, SavingTheStateOrMakingAWorkViewAfterTheLoopPutsEverythingB
         fw::TestResponder responder;
         responder.QueueSaveFileAnswer(folder.File("state.prt"));
         m_script.AtStep(7, [&] { workView ? m_anim.OnCreateWorkView() : m_anim.OnSaveCurrentState(); });
+        const int steps = m_host.GetCounters().steps;
         m_anim.OnPlay();
+        EXPECT_EQ(m_host.GetCounters().steps - steps, 8) << "the next step ends the loop";
         EXPECT_EQ(m_anim.LastAnimState(), workView ? ANIM_WORK_VIEW : ANIM_SAVE_STATE);
 
         const auto after = Placements();

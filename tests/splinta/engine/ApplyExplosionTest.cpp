@@ -160,8 +160,10 @@ TEST_F(ApplyExplosionTest, SaveStateAsLeavesTheDrawingAsItWasWhateverTheOutcome)
             small.rlim_cur = kSmallFileLimit;
             setrlimit(RLIMIT_FSIZE, &small);
         }
+        const std::filesystem::path cwd = std::filesystem::current_path();
         Interactive::Run([&] { SaveStateAs(m_axes, 100); });
         setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_EQ(std::filesystem::current_path(), cwd) << "the file dialog leaves the current folder";
 
         const auto after = Placements();
         ASSERT_EQ(after.size(), before.size());

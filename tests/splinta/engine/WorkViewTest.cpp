@@ -79,11 +79,17 @@ TEST_F(WorkViewTest, EveryEntityStandsWhereItStoodAfterwards)
         PrepareAxis(axis, handles);
 
     const int s = 67;
+    const ostrana::Host::Counters& count = m_host.GetCounters();
+    const int rebuilds = count.rebuilds;
     ExplodeForWorkView(axes, s);
     const auto exploded = Placements();
     EXPECT_EQ(axes.m_workViewShifts.GetSize(), 9);
+    EXPECT_EQ(count.rebuilds, rebuilds + 1);
     MakeWorkView(nullptr);
+    EXPECT_EQ(count.endCaptures, 0);
     RevertWorkView(axes, s);
+    EXPECT_EQ(count.endCaptures, 1) << "operation 0x1A0 once before the way back";
+    EXPECT_EQ(count.rebuilds, rebuilds + 2);
 
     EXPECT_TRUE(axes.m_workViewShifts.IsEmpty());
     const auto after = Placements();
