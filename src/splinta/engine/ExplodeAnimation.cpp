@@ -80,23 +80,24 @@ void CExplodeAnimation::OnPause()
         m_animState = ANIM_PAUSED;
 }
 
-// The three requests act only during a run (their buttons are enabled only then): set while idle,
-// the state would mark a run that no loop is left to end.
+// The three requests act whenever a run is in progress (their buttons are disabled while idle, where
+// the state would mark a run that no loop is left to end); the last press before the next step wins,
+// also over a Close or Cancel pressed in the same turn.
 void CExplodeAnimation::OnStop()
 {
-    if (IsRunning())
+    if (m_animState != ANIM_IDLE)
         m_animState = ANIM_STOP;
 }
 
 void CExplodeAnimation::OnSaveCurrentState()
 {
-    if (IsRunning())
+    if (m_animState != ANIM_IDLE)
         m_animState = ANIM_SAVE_STATE;
 }
 
 void CExplodeAnimation::OnCreateWorkView()
 {
-    if (!IsRunning())
+    if (m_animState == ANIM_IDLE)
         return;
     GetCurrentView(m_captureView.data());
     m_animState = ANIM_WORK_VIEW;

@@ -145,20 +145,28 @@ TEST_F(AnimationTest, CloseOrCancelDuringARunEndsItThenRepeatsTheCommand)
     const uint32_t body = AddBox({0, 0, 0});
     Attach(X(), body);
     const struct {
-        bool close;
-        int state, command;
-    } cases[] = {{true, ANIM_CLOSE, kCloseCommandId}, {false, ANIM_CANCEL, kCancelCommandId}};
+        bool close, thenStop; // Stop pressed in the same turn wins
+        int state;
+        std::vector<int> posted;
+    } cases[] = {
+        {true, false, ANIM_CLOSE, {kCloseCommandId}},
+        {false, false, ANIM_CANCEL, {kCancelCommandId}},
+        {true, true, ANIM_STOP, {}},
+    };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
         m_dialog.posted.clear();
         const int steps = m_host.GetCounters().steps;
         m_script.AtStep(3, [&] {
             EXPECT_TRUE(c.close ? m_anim.OnClose() : m_anim.OnCancel());
+            if (c.thenStop)
+                m_anim.OnStop();
             EXPECT_TRUE(m_dialog.posted.empty()) << "nothing is posted during the run";
         });
         m_anim.OnPlay();
         EXPECT_EQ(m_host.GetCounters().steps - steps, 4) << "the next step ends the loop";
         EXPECT_EQ(m_anim.LastAnimState(), c.state);
-        EXPECT_EQ(m_dialog.posted, std::vector<int>{c.command});
+        EXPECT_EQ(m_dialog.posted, c.posted);
         EXPECT_FALSE(c.close ? m_anim.OnClose() : m_anim.OnCancel()) << "idle: the dialog's own handling";
     }
 }
