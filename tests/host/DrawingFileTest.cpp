@@ -1,12 +1,15 @@
 // Drawing files: embedded files through working files, atomic saves, refusal of invalid files.
 #include "HostTestSupport.h"
 
+#include "host/core/CodePage.h"
 #include "host/core/Host.h"
 #include "host/core/SampleAssembly.h"
 
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <sys/resource.h>
 
 using namespace ostrana;
@@ -128,6 +131,12 @@ TEST_F(DrawingFiles, InvalidFilesAreRefusedWithAMessageAndChangeNothing)
         EXPECT_NE(at, std::string::npos) << from;
         return at == std::string::npos ? text : text.replace(at, from.size(), to);
     };
+    std::string manyVertices =
+        "{\"format\": \"ostrana-drawing\", \"version\": 1, \"entities\": [{\"type\": 22, "
+        "\"vertices\": [[0, 0, 0]";
+    for (int i = 0; i < 0xFFFF; ++i)
+        manyVertices += ", [0, 0, 0]";
+    manyVertices += "]}]}";
     struct Case {
         std::string text;
         std::string mentions;
@@ -144,6 +153,7 @@ TEST_F(DrawingFiles, InvalidFilesAreRefusedWithAMessageAndChangeNothing)
         {replace(good, "\"placement\": [", "\"placement\": [1, "), "entities[0] (line).placement"},
         {replace(good, "\"attributes\": [", "\"attributes\": [300, "), "entities[0] (line).attributes"},
         {replace(good, "\"currentLayout\": \"Model\"", "\"currentLayout\": \"Nowhere\""), "currentLayout"},
+        {manyVertices, "entities[0] (polyline).vertices: more than 65535 vertices"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mentions);
@@ -158,6 +168,105 @@ TEST_F(DrawingFiles, InvalidFilesAreRefusedWithAMessageAndChangeNothing)
     std::string error;
     EXPECT_FALSE(host.OpenDrawing("nothing-here.prt", &error));
     EXPECT_NE(error.find("cannot open"), std::string::npos);
+    // A file too large to be read into memory is refused by its size alone (a sparse file here).
+    std::filesystem::resize_file("bad.prt", DrawingFile::MaxFileSize + 1);
+    EXPECT_FALSE(host.OpenDrawing("bad.prt", &error));
+    EXPECT_NE(error.find("\"bad.prt\" is too large to be a drawing"), std::string::npos) << error;
+    EXPECT_EQ(DrawingFile::ToJson(host.GetDrawing()), before);
+}
+
+TEST_F(DrawingFiles, EveryFileOfTheMalformedCorpusIsRefusedWithItsMessage)
+{
+    const std::string folder = std::string(SPLINTA_TEST_DATA) + "/drawings";
+    Host host;
+    host.GetDrawing().AddBody(MakeBox(1, 2, 3), Mat4::Translation({4, 5, 6}));
+    const std::string before = DrawingFile::ToJson(host.GetDrawing());
+    const uint32_t handle = host.GetDrawing().Handles()[0];
+
+    std::istringstream manifest(ReadWhole(folder + "/manifest.txt"));
+    std::set<std::string> listed;
+    std::string line;
+    while (std::getline(manifest, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        const size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        const std::string name = line.substr(0, tab), message = line.substr(tab + 1);
+        SCOPED_TRACE(name);
+        listed.insert(name);
+        std::string error;
+        EXPECT_FALSE(host.OpenDrawing(folder + "/" + name, &error));
+        EXPECT_NE(error.find("\"" + folder + "/" + name + "\" is not a valid drawing: " + message),
+                  std::string::npos)
+            << error;
+        EXPECT_EQ(DrawingFile::ToJson(host.GetDrawing()), before);
+        EXPECT_EQ(host.GetDrawing().Handles(), std::vector<uint32_t>{handle}) << "the open drawing stays";
+    }
+    EXPECT_GE(listed.size(), 20u);
+    for (auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "manifest.txt" || listed.count(name)) << name << " has no line in the manifest";
+    }
+}
+
+TEST(CodePage, EveryByteComesBackAndOnlyWindows1252TextConverts)
+{
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        all += static_cast<char>(b);
+    std::string back;
+    ASSERT_TRUE(Utf8ToAnsi(AnsiToUtf8(all), back));
+    EXPECT_EQ(back, all);
+    EXPECT_EQ(AnsiToUtf8("\x80\xe4\x9f"), "\u20ac\u00e4\u0178");
+
+    struct Case {
+        const char* utf8;
+        const char* why;
+    } refused[] = {{"\xe4\xb8\xad", "a character outside the code page"},
+                   {"\xf0\x9f\x98\x80", "a four-byte character"},
+                   {"\xc1\xa9", "an overlong form of an ASCII letter"},
+                   {"a\xc3", "cut inside a character"},
+                   {"\x80", "a lone continuation byte"},
+                   {"\xf8\x88\x80\x80\x80", "no such lead byte"}};
+    for (const Case& c : refused)
+        EXPECT_FALSE(Utf8ToAnsi(c.utf8, back)) << c.why;
+}
+
+TEST_F(DrawingFiles, ModuleTextsKeepTheirBytesThroughADrawingFile)
+{
+    Host host;
+    const char app[] = "Spl\xefnta";
+    Block reg(4);
+    reg.Ptr(0, app);
+    const uint16_t id = static_cast<uint16_t>(host.Call(0xA2, reg.Data()));
+    const std::string text = "Geh\xe4use \x80 5";
+    std::vector<uint8_t> data(300, 0);
+    const uint32_t one = 1;
+    std::memcpy(data.data(), &one, 4); // this host's point list: a count, then x, y pairs
+    std::memcpy(data.data() + 196, text.c_str(), text.size() + 1); // its text at record offset 228
+    Block add(22);
+    add.U16(0, 15).U32(2, 0).Ptr(6, data.data()).U32(10, 0).U32(14, 0).U32(18, 0);
+    const uint32_t h = host.Call(0x0C, add.Data());
+    ASSERT_NE(h, 0u);
+    Block record(16);
+    record.U16(0, id).U16(2, 0).U32(4, 8).U32(8, 0x006144EC).U32(12, 7);
+    Block set(8);
+    set.U32(0, h).Ptr(4, record.Data());
+    host.Call(0xA3, set.Data());
+
+    const char name[] = "texts.prt";
+    Block save(8);
+    save.Ptr(0, name).U32(4, 1);
+    ASSERT_EQ(host.Call(0x46, save.Data()), 0u);
+    EXPECT_NE(ReadWhole("texts.prt").find("Geh\u00e4use \u20ac 5"), std::string::npos) << "UTF-8 in the file";
+
+    Host other;
+    std::string error;
+    ASSERT_TRUE(other.OpenDrawing("texts.prt", &error)) << error;
+    const uint32_t again = other.GetDrawing().Handles()[0];
+    std::vector<uint8_t> read = ReadRecord(other, again);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(read.data() + 228)), text);
+    EXPECT_EQ(other.GetDrawing().FindByAppData(app, 0x006144EC).size(), 1u);
 }
 
 TEST_F(DrawingFiles, FailedSaveLeavesTheOriginalByteIdentical)

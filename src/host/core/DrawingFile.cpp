@@ -1,12 +1,13 @@
 #include "host/core/DrawingFile.h"
 
+#include "host/core/CodePage.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <sstream>
 
 namespace ostrana {
 
@@ -128,6 +129,14 @@ long Integer(const json& v, const std::string& where, long lo, long hi)
     return static_cast<long>(n);
 }
 
+// A position in a list of count items (meshes, entities) that the file refers to.
+size_t Index(const json& v, const std::string& where, size_t count, const char* items)
+{
+    if (count == 0)
+        Fail(where, std::string("refers to one of the file's ") + items + ", but it has none");
+    return static_cast<size_t>(Integer(v, where, 0, static_cast<long>(count) - 1));
+}
+
 const std::string& String(const json& v, const std::string& where)
 {
     if (!v.is_string())
@@ -163,6 +172,15 @@ Vec2 Point2(const json& v, const std::string& where)
 {
     Array(v, where, 2);
     return {Number(v[0], where), Number(v[1], where)};
+}
+
+// A text as the host keeps it (Windows-1252, see CodePage.h).
+std::string Text(const json& v, const std::string& where)
+{
+    std::string ansi;
+    if (!Utf8ToAnsi(String(v, where), ansi))
+        Fail(where, "holds a character that Windows-1252 has no code for");
+    return ansi;
 }
 
 std::vector<uint8_t> Bytes(const json& v, const std::string& where)
@@ -225,12 +243,11 @@ Entity ReadEntity(const json& j, const std::string& where, const std::vector<Mes
     if (auto p = j.find("placement"); p != j.end())
         e.placement = Matrix(*p, tw + ".placement");
     if (auto n = j.find("name"); n != j.end())
-        e.name = String(*n, tw + ".name");
+        e.name = Text(*n, tw + ".name");
 
     switch (e.type) {
     case type::Body: {
-        long n = Integer(Member(j, "mesh", tw), tw + ".mesh", 0, static_cast<long>(meshes.size()) - 1);
-        e.mesh = meshes[static_cast<size_t>(n)];
+        e.mesh = meshes[Index(Member(j, "mesh", tw), tw + ".mesh", meshes.size(), "meshes")];
         break;
     }
     case type::Arc: {
@@ -261,7 +278,7 @@ Entity ReadEntity(const json& j, const std::string& where, const std::vector<Mes
         std::string fw = tw + ".file";
         if (!f.is_object())
             Fail(fw, "expected an object");
-        e.fileName = String(Member(f, "name", fw), fw + ".name");
+        e.fileName = Text(Member(f, "name", fw), fw + ".name");
         if (e.fileName.empty() || e.fileName.size() > 127)
             Fail(fw + ".name", "a name of 1 to 127 characters is needed");
         e.content = Bytes(Member(f, "content", fw), fw + ".content");
@@ -275,15 +292,18 @@ Entity ReadEntity(const json& j, const std::string& where, const std::vector<Mes
         for (size_t i = 0; i < ps.size(); ++i)
             e.points.push_back(Point2(ps[i], tw + ".points[" + std::to_string(i) + "]"));
         if (auto t = j.find("text"); t != j.end())
-            e.text = String(*t, tw + ".text");
+            e.text = Text(*t, tw + ".text");
         break;
     }
     }
     if (auto a = j.find("appData"); a != j.end()) {
         if (!a->is_object())
             Fail(tw + ".appData", "expected an object keyed by application name");
-        for (auto& [application, records] : a->items()) {
-            std::string aw = tw + ".appData." + application;
+        for (auto& [key, records] : a->items()) {
+            std::string aw = tw + ".appData." + key;
+            if (key.empty())
+                Fail(tw + ".appData", "application data need an application name");
+            const std::string application = Text(json(key), aw);
             Array(records, aw);
             for (size_t i = 0; i < records.size(); ++i) {
                 std::vector<uint8_t> data = Bytes(records[i], aw + "[" + std::to_string(i) + "]");
@@ -303,11 +323,11 @@ Entity ReadEntity(const json& j, const std::string& where, const std::vector<Mes
 std::unique_ptr<Drawing> Read(const json& root)
 {
     if (!root.is_object())
-        Fail("the file", "is not a JSON object");
+        throw Invalid{"the file is not a JSON object"};
     auto f = root.find("format");
     if (f == root.end() || !f->is_string() || f->get<std::string>() != DrawingFile::Format)
-        Fail("the file",
-             std::string("is not an Ostrana drawing (\"format\" must be \"") + DrawingFile::Format + "\")");
+        throw Invalid{std::string("the file is not an Ostrana drawing (\"format\" must be \"") +
+                      DrawingFile::Format + "\")"};
     long version = Integer(Member(root, "version", "the file"), "version", 1, 1000);
     if (version > DrawingFile::Version)
         Fail("version", "drawing version " + std::to_string(version) + " is newer than this host reads (" +
@@ -351,7 +371,7 @@ std::unique_ptr<Drawing> Read(const json& root)
             const json& l = (*ls)[i];
             if (!l.is_object())
                 Fail(lw, "expected an object");
-            const std::string& name = String(Member(l, "name", lw), lw + ".name");
+            const std::string name = Text(Member(l, "name", lw), lw + ".name");
             if (name.empty())
                 Fail(lw + ".name", "a layout needs a name");
             ViewLayout& layout = d->Layouts()[d->AddLayout(name)];
@@ -363,7 +383,7 @@ std::unique_ptr<Drawing> Read(const json& root)
                     if (!v.is_object())
                         Fail(vw, "expected an object");
                     WorkView view;
-                    view.name = String(Member(v, "name", vw), vw + ".name");
+                    view.name = Text(Member(v, "name", vw), vw + ".name");
                     if (view.name.empty() || layout.Find(view.name))
                         Fail(vw + ".name", "views of a layout need distinct names");
                     std::vector<uint8_t> rec = Bytes(Member(v, "view", vw), vw + ".view");
@@ -380,13 +400,16 @@ std::unique_ptr<Drawing> Read(const json& root)
                             const json& item = (*s)[q];
                             if (!item.is_object())
                                 Fail(sw, "expected an object");
-                            long index = Integer(Member(item, "entity", sw), sw + ".entity", 0,
-                                                 static_cast<long>(serialOf.size()) - 1);
-                            ViewSnapshotEntry entry{serialOf[static_cast<size_t>(index)],
+                            size_t index = Index(Member(item, "entity", sw), sw + ".entity", serialOf.size(),
+                                                 "entities");
+                            ViewSnapshotEntry entry{serialOf[index],
                                                     Matrix(Member(item, "placement", sw), sw + ".placement"),
                                                     true};
-                            if (auto vis = item.find("visible"); vis != item.end() && vis->is_boolean())
+                            if (auto vis = item.find("visible"); vis != item.end()) {
+                                if (!vis->is_boolean())
+                                    Fail(sw + ".visible", "expected true or false");
                                 entry.visible = vis->get<bool>();
+                            }
                             view.snapshot.push_back(entry);
                         }
                     }
@@ -396,7 +419,7 @@ std::unique_ptr<Drawing> Read(const json& root)
         }
     }
     if (auto cur = root.find("currentLayout"); cur != root.end())
-        if (!d->SelectLayout(String(*cur, "currentLayout")))
+        if (!d->SelectLayout(Text(*cur, "currentLayout")))
             Fail("currentLayout", "names no layout of the file");
     return d;
 }
@@ -422,7 +445,7 @@ std::string DrawingFile::ToJson(const Drawing& d)
         j["type"] = e.type;
         j["attributes"] = e.attributes;
         if (!e.name.empty())
-            j["name"] = e.name;
+            j["name"] = AnsiToUtf8(e.name);
         if (!e.visible)
             j["visible"] = false;
         j["placement"] = Numbers(e.placement);
@@ -459,7 +482,8 @@ std::string DrawingFile::ToJson(const Drawing& d)
             break;
         }
         case type::EmbeddedFile:
-            j["file"] = {{"name", e.fileName}, {"content", Encode64(e.content.data(), e.content.size())}};
+            j["file"] = {{"name", AnsiToUtf8(e.fileName)},
+                         {"content", Encode64(e.content.data(), e.content.size())}};
             break;
         default: {
             json ps = json::array();
@@ -467,14 +491,14 @@ std::string DrawingFile::ToJson(const Drawing& d)
                 ps.push_back({p.x, p.y});
             j["points"] = std::move(ps);
             if (!e.text.empty())
-                j["text"] = e.text;
+                j["text"] = AnsiToUtf8(e.text);
             break;
         }
         }
         if (!e.appData.empty()) {
             json a = json::object();
             for (const AppRecord& r : e.appData)
-                a[r.application].push_back(Encode64(r.data.data(), r.data.size()));
+                a[AnsiToUtf8(r.application)].push_back(Encode64(r.data.data(), r.data.size()));
             j["appData"] = std::move(a);
         }
         entities.push_back(std::move(j));
@@ -495,15 +519,15 @@ std::string DrawingFile::ToJson(const Drawing& d)
                     item["visible"] = false;
                 snapshot.push_back(std::move(item));
             }
-            views.push_back({{"name", v.name},
+            views.push_back({{"name", AnsiToUtf8(v.name)},
                              {"view", Encode64(v.viewRecord.data(), v.viewRecord.size())},
                              {"rectangle", v.rectangle},
                              {"snapshot", std::move(snapshot)}});
         }
-        layouts.push_back({{"name", l.name}, {"views", std::move(views)}});
+        layouts.push_back({{"name", AnsiToUtf8(l.name)}, {"views", std::move(views)}});
     }
     root["layouts"] = std::move(layouts);
-    root["currentLayout"] = d.CurrentLayout().name;
+    root["currentLayout"] = AnsiToUtf8(d.CurrentLayout().name);
     return root.dump(1) + "\n";
 }
 
@@ -517,8 +541,11 @@ std::unique_ptr<Drawing> DrawingFile::FromJson(const std::string& text, std::str
     json root;
     try {
         root = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // Syntax errors, and numbers too large for a double, which the parser reports apart.
         return say(std::string("the JSON cannot be read (") + e.what() + ")");
+    } catch (const std::bad_alloc&) {
+        return say("the JSON is too large for the memory left");
     }
     try {
         return Read(root);
@@ -526,25 +553,39 @@ std::unique_ptr<Drawing> DrawingFile::FromJson(const std::string& text, std::str
         return say(e.message);
     } catch (const json::exception& e) {
         return say(e.what());
+    } catch (const std::bad_alloc&) {
+        return say("the drawing is too large for the memory left");
     }
 }
 
 std::unique_ptr<Drawing> DrawingFile::Load(const std::string& path, std::string* error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    auto say = [&](const std::string& what) {
         if (error)
-            *error = "cannot open \"" + path + "\"";
+            *error = what + " \"" + path + "\"";
+        return nullptr;
+    };
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return say("cannot open");
+    const std::streamoff size = in.tellg();
+    if (size < 0 || !in.seekg(0))
+        return say("cannot read");
+    if (static_cast<uint64_t>(size) > MaxFileSize) {
+        if (error)
+            *error = "\"" + path + "\" is too large to be a drawing (more than " +
+                     std::to_string(MaxFileSize >> 20) + " MiB)";
         return nullptr;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) {
-        if (error)
-            *error = "cannot read \"" + path + "\"";
-        return nullptr;
+    std::string text;
+    try {
+        text.resize(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+        return say("not enough memory to read");
     }
-    auto d = FromJson(ss.str(), error);
+    if (!in.read(text.data(), size))
+        return say("cannot read");
+    auto d = FromJson(text, error);
     if (!d && error)
         *error = "\"" + path + "\" is " + *error;
     return d;
@@ -552,7 +593,16 @@ std::unique_ptr<Drawing> DrawingFile::Load(const std::string& path, std::string*
 
 SaveResult DrawingFile::Save(const std::string& path, const Drawing& drawing, std::string* error)
 {
-    return AtomicFile::Write(path, ToJson(drawing), error);
+    std::string text;
+    try {
+        text = ToJson(drawing);
+    } catch (const std::exception& e) {
+        // Nothing was written: a failed save, never a reported success.
+        if (error)
+            *error = "cannot write \"" + path + "\": " + e.what();
+        return SaveResult::WriteError;
+    }
+    return AtomicFile::Write(path, text, error);
 }
 
 } // namespace ostrana

@@ -7,6 +7,7 @@
 #include "host/core/AtomicFile.h"
 #include "host/core/Drawing.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,8 @@ public:
 
     static constexpr const char* Format = "ostrana-drawing";
     static constexpr int Version = 1;
+    // Files above this size are refused before they are read: their tree would not fit in memory.
+    static constexpr uint64_t MaxFileSize = uint64_t{256} << 20;
 };
 
 } // namespace ostrana

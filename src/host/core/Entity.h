@@ -19,6 +19,9 @@
 //   23  symbol: insertion point, then a point giving the symbol's direction.
 //   24  leader: arrow tip, then the bend points.
 //   38  centre line: start and end of a dash-dot line.
+//
+// Texts (name, text, file and application names) are Windows-1252 bytes, as modules pass them;
+// drawing files hold them as UTF-8 (CodePage.h). Coordinates are always finite numbers.
 #pragma once
 
 #include "host/core/Geometry.h"

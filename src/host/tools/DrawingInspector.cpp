@@ -1,5 +1,7 @@
 #include "host/tools/DrawingInspector.h"
 
+#include "host/core/CodePage.h"
+
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -49,11 +51,11 @@ std::string Geometry(const Entity& e)
     case type::Polyline:
         return Format("%zu vertices, from ", e.vertices.size()) + Point(e.WorldReference());
     case type::EmbeddedFile:
-        return "\"" + e.fileName + Format("\", %zu bytes", e.content.size());
+        return "\"" + AnsiToUtf8(e.fileName) + Format("\", %zu bytes", e.content.size());
     default: {
         std::string s = Format("%zu points, at ", e.points.size()) + Point(e.WorldReference());
         if (!e.text.empty())
-            s += ", \"" + e.text + "\"";
+            s += ", \"" + AnsiToUtf8(e.text) + "\"";
         return s;
     }
     }
@@ -70,29 +72,29 @@ void DrawingInspector::Print(const Drawing& d, std::ostream& out)
         out << Format("%5zu  %-15s handle 0x%08" PRIX32 "  colour %3u  ", index++, TypeName(e.type).c_str(),
                       e.handle, e.Colour());
         if (!e.name.empty())
-            out << "[" << e.name << "] ";
+            out << "[" << AnsiToUtf8(e.name) << "] ";
         out << Geometry(e);
         if (!e.visible)
             out << "  (hidden)";
         out << "\n";
         for (const AppRecord& a : e.appData)
-            out << "       application data " << a.application << Format(" tag 0x%08" PRIX32 ": ", a.tag)
-                << Hex(a.data) << "\n";
+            out << "       application data " << AnsiToUtf8(a.application)
+                << Format(" tag 0x%08" PRIX32 ": ", a.tag) << Hex(a.data) << "\n";
     }
     out << "embedded files:";
     bool any = false;
     for (auto& [serial, e] : d.Entities())
         if (e.type == type::EmbeddedFile) {
-            out << "\n  " << e.fileName << "  " << e.content.size() << " bytes";
+            out << "\n  " << AnsiToUtf8(e.fileName) << "  " << e.content.size() << " bytes";
             any = true;
         }
     out << (any ? "\n" : " none\n");
     out << "layouts:\n";
     for (const ViewLayout& l : d.Layouts()) {
-        out << "  " << l.name << (&l == &d.CurrentLayout() ? " (current)" : "") << ": " << l.views.size()
-            << " views\n";
+        out << "  " << AnsiToUtf8(l.name) << (&l == &d.CurrentLayout() ? " (current)" : "") << ": "
+            << l.views.size() << " views\n";
         for (const WorkView& v : l.views)
-            out << "    " << v.name
+            out << "    " << AnsiToUtf8(v.name)
                 << Format("  rectangle (%.1f, %.1f) - (%.1f, %.1f), %zu entities pictured\n", v.rectangle[0],
                           v.rectangle[1], v.rectangle[2], v.rectangle[3], v.snapshot.size());
     }

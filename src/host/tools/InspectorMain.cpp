@@ -1,4 +1,5 @@
 // ostrana-drawing FILE [--dump NAME OUT]: prints a drawing; --dump writes one embedded file to OUT.
+#include "host/core/CodePage.h"
 #include "host/core/DrawingFile.h"
 #include "host/tools/DrawingInspector.h"
 
@@ -24,7 +25,7 @@ int main(int argc, char** argv)
         return 0;
     }
     for (auto& [serial, e] : d->Entities())
-        if (e.type == ostrana::type::EmbeddedFile && e.fileName == argv[3]) {
+        if (e.type == ostrana::type::EmbeddedFile && ostrana::AnsiToUtf8(e.fileName) == argv[3]) {
             std::ofstream out(argv[4], std::ios::binary | std::ios::trunc);
             out.write(reinterpret_cast<const char*>(e.content.data()),
                       static_cast<std::streamsize>(e.content.size()));
