@@ -227,15 +227,22 @@ uint32_t CExplodeAnimation::AnimationStep()
         m_dialog.SetSliderPosition(m_sliderPercent);
     }
     CSetOfAxes& axes = m_variation.Axes();
+    CExplodeAxis* axis = nullptr;
+    const CVector3D* pathStart = nullptr;
+    int current = -1;
     for (const StepEntry& step : m_steps) {
-        CExplodeAxis& axis = axes[step.axis];
-        const std::size_t a = static_cast<std::size_t>(step.axis);
-        // A path axis without a start point has no points at all: null lets the computation find
-        // that out itself and move nothing.
-        const CVector3D* pathStart = m_hasPathStart[a] ? &m_pathStart[a] : nullptr;
-        MatrixRecord_t* t =
-            ComputeTransformAt(axis, step.entity, step.parent, m_sliderPercent, true, pathStart);
-        DrawEntityTransformed(axis.m_entities[step.entity].m_handle, t);
+        if (step.axis != current) { // the steps of one axis stand together in each pass
+            current = step.axis;
+            axis = &axes[current];
+            // A path axis without a start point has no points at all: null lets the computation
+            // find that out itself and move nothing.
+            const std::size_t a = static_cast<std::size_t>(current);
+            pathStart = m_hasPathStart[a] ? &m_pathStart[a] : nullptr;
+        }
+        CExplodingEntity& e = axis->m_entities[step.entity];
+        CExplodingEntity* parent = step.parent >= 0 ? &axis->m_entities[step.parent] : nullptr;
+        DrawEntityTransformed(e.m_handle,
+                              ComputeTransformOf(*axis, e, parent, m_sliderPercent, true, pathStart));
     }
     return StopsTheLoop(m_animState) ? 2 : 0;
 }

@@ -17,9 +17,10 @@ void WriteTranslation(MatrixRecord_t& transform, const CVector3D& d, bool rowCon
     }
 }
 
-CVector3D ComputeDisplacement(const CExplodeAxis& axis, int index, int s)
+namespace {
+
+CVector3D DisplacementOf(const CExplodeAxis& axis, const CExplodingEntity& e, int s)
 {
-    const CExplodingEntity& e = axis.m_entities[index];
     if (!e.m_dynamic)
         s = 100;
     switch (axis.m_kind) {
@@ -35,6 +36,28 @@ CVector3D ComputeDisplacement(const CExplodeAxis& axis, int index, int s)
     }
 }
 
+CVector3D PathDisplacementOf(const CExplodeAxis& axis, const CExplodingEntity& e, int s,
+                             const CVector3D* pathStart)
+{
+    CVector3D p0;
+    if (pathStart != nullptr)
+        p0 = *pathStart;
+    else if (!PathPointAt(axis, 0.0, p0))
+        return CVector3D();
+    const double t = e.m_percentage * (s / 100.0) / 100.0;
+    CVector3D p1;
+    if (!PathPointAt(axis, t, p1))
+        return CVector3D();
+    return Difference(p1, p0);
+}
+
+} // namespace
+
+CVector3D ComputeDisplacement(const CExplodeAxis& axis, int index, int s)
+{
+    return DisplacementOf(axis, axis.m_entities[index], s);
+}
+
 bool PathPointAt(const CExplodeAxis& axis, double t, CVector3D& world)
 {
     double local[2] = {0.0, 0.0};
@@ -48,37 +71,34 @@ bool PathPointAt(const CExplodeAxis& axis, double t, CVector3D& world)
 
 CVector3D ComputePathDisplacement(const CExplodeAxis& axis, int index, int s, const CVector3D* pathStart)
 {
-    const CExplodingEntity& e = axis.m_entities[index];
-    CVector3D p0;
-    if (pathStart != nullptr)
-        p0 = *pathStart;
-    else if (!PathPointAt(axis, 0.0, p0))
-        return CVector3D();
-    const double t = e.m_percentage * (s / 100.0) / 100.0;
-    CVector3D p1;
-    if (!PathPointAt(axis, t, p1))
-        return CVector3D();
-    return Difference(p1, p0);
+    return PathDisplacementOf(axis, axis.m_entities[index], s, pathStart);
+}
+
+MatrixRecord_t* ComputeTransformOf(CExplodeAxis& axis, CExplodingEntity& e, CExplodingEntity* parent, int s,
+                                   bool rowConvention, const CVector3D* pathStart)
+{
+    // A child computes nothing; without its parent on the axis it keeps its own (untouched) transform.
+    if (e.m_parentId != 0)
+        return parent != nullptr ? &parent->m_transform : &e.m_transform;
+    if (e.m_animIndex < 0)
+        return &e.m_transform;
+    CVector3D d;
+    if (axis.m_kind == KIND_POLYLINE)
+        d = PathDisplacementOf(axis, e, s, pathStart);
+    else if (axis.m_kind == KIND_FIXED)
+        d = DisplacementOf(axis, e, s);
+    else
+        d = Scaled(DisplacementOf(axis, e, s), e.m_percentage / 100.0);
+    WriteTranslation(e.m_transform, d, rowConvention);
+    return &e.m_transform;
 }
 
 MatrixRecord_t* ComputeTransformAt(CExplodeAxis& axis, int index, int parentIndex, int s, bool rowConvention,
                                    const CVector3D* pathStart)
 {
     CExplodingEntity& e = axis.m_entities[index];
-    // A child computes nothing; without its parent on the axis it keeps its own (untouched) transform.
-    if (e.m_parentId != 0)
-        return parentIndex >= 0 ? &axis.m_entities[parentIndex].m_transform : &e.m_transform;
-    if (e.m_animIndex < 0)
-        return &e.m_transform;
-    CVector3D d;
-    if (axis.m_kind == KIND_POLYLINE)
-        d = ComputePathDisplacement(axis, index, s, pathStart);
-    else if (axis.m_kind == KIND_FIXED)
-        d = ComputeDisplacement(axis, index, s);
-    else
-        d = Scaled(ComputeDisplacement(axis, index, s), e.m_percentage / 100.0);
-    WriteTranslation(e.m_transform, d, rowConvention);
-    return &e.m_transform;
+    CExplodingEntity* parent = parentIndex >= 0 ? &axis.m_entities[parentIndex] : nullptr;
+    return ComputeTransformOf(axis, e, parent, s, rowConvention, pathStart);
 }
 
 MatrixRecord_t* ComputeTransform(CExplodeAxis& axis, int index, int s, bool rowConvention)

@@ -14,6 +14,7 @@
 #include <vector>
 
 class CExplodeAxis;
+class CExplodingEntity;
 class CSetOfExplodingEntities;
 struct MatrixRecord_t;
 
@@ -41,6 +42,11 @@ MatrixRecord_t* ComputeTransform(CExplodeAxis& axis, int index, int s, bool rowC
 // parent is not on the axis.
 MatrixRecord_t* ComputeTransformAt(CExplodeAxis& axis, int index, int parentIndex, int s, bool rowConvention,
                                    const CVector3D* pathStart = nullptr);
+
+// The same with the entity and its parent at hand (null: no child, or its parent is not on the
+// axis): the form a step uses, which indexes nothing.
+MatrixRecord_t* ComputeTransformOf(CExplodeAxis& axis, CExplodingEntity& e, CExplodingEntity* parent, int s,
+                                   bool rowConvention, const CVector3D* pathStart = nullptr);
 
 // For every entity of the set, the index FindById gives for its parent ID (the first entity with
 // that element ID), or -1 for entities without parent ID or whose parent is not in the set. O(n).
