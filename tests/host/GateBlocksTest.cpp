@@ -5,6 +5,7 @@
 #include "host/core/ScriptedInteraction.h"
 
 #include <cmath>
+#include <functional>
 #include <set>
 
 using namespace ostrana;
@@ -367,4 +368,82 @@ TEST_F(GateBlocks, PickingGoesThroughTheInteractionAndFillsTheBlocksAddresses)
     host.Call(0x24, def.Data());
     EXPECT_EQ(attributes[2], 2) << "a text's default colour";
     EXPECT_EQ(attributes[8], 0xEE) << "eight bytes filled, the rest of the room untouched";
+}
+
+TEST_F(GateBlocks, NothingAModuleSendsCanMakeTheSavedDrawingUnreadable)
+{
+    // Values a drawing file cannot hold (NaN, infinities) are refused or never stored, so the
+    // drawing still saves and opens again. A NaN bulge is a polyline gap and is kept.
+    Host host;
+    Drawing& d = host.GetDrawing();
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    uint32_t line = d.AddLine({0, 0}, {1, 0});
+    auto add = [&](uint16_t t, std::vector<uint8_t> data) {
+        Block b(22);
+        b.U16(0, t).U32(2, 0).Ptr(6, data.data()).U32(10, 0).U32(14, 0).U32(18, 0);
+        return host.Call(0x0C, b.Data());
+    };
+    auto withDoubles = [](size_t off, std::vector<double> values) {
+        std::vector<uint8_t> data(300, 0);
+        std::memcpy(data.data() + off, values.data(), values.size() * 8);
+        return data;
+    };
+    auto polyline = [&](const std::vector<double>& vertices) {
+        std::vector<uint8_t> data(300, 0);
+        uint16_t n = static_cast<uint16_t>(vertices.size() / 3);
+        uint32_t address = Addr(vertices.data());
+        std::memcpy(data.data() + 70, &n, 2);
+        std::memcpy(data.data() + 72, &address, 4);
+        return add(22, data);
+    };
+    std::vector<uint8_t> hatch = withDoubles(4, {0, 0, inf, 1});
+    const uint32_t two = 2;
+    std::memcpy(hatch.data(), &two, 4);
+    std::vector<double> gap = {0, 0, 0, nan, 5, 0}, badVertex = {0, 0, 0, 0, nan, 0};
+
+    struct Case {
+        const char* what;
+        std::function<uint32_t()> call;
+        bool accepted;
+    } cases[] = {
+        {"line with a NaN end",
+         [&] {
+             return add(3, withDoubles(0, {0, 0, nan, 1}));
+         },
+         false},
+        {"arc with an infinite radius",
+         [&] {
+             return add(5, withDoubles(0, {0, 0, inf, 0, 1}));
+         },
+         false},
+        {"hatch with an infinite point", [&] { return add(19, hatch); }, false},
+        {"polyline with a NaN coordinate", [&] { return polyline(badVertex); }, false},
+        {"polyline with a gap", [&] { return polyline(gap); }, true},
+        {"work view with a NaN rectangle",
+         [&] {
+             const double rect[4] = {0, nan, 300, 500};
+             const char name[] = "V";
+             Block b(24);
+             b.Ptr(0, name).U32(4, 0).U32(8, 1).Ptr(12, rect).U32(16, 0).U32(20, 0);
+             return host.Call(0x1C2, b.Data());
+         },
+         false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.call() != 0, c.accepted) << c.what;
+
+    // Two moves by the largest double would overflow the placement: the second one is not applied.
+    MatrixBytes far;
+    far.At(0, 3) = 1.7e308;
+    line = ReplaceRaw(host, line, far);
+    line = ReplaceRaw(host, line, far);
+    ASSERT_NE(line, 0u);
+    EXPECT_EQ(d.Find(line)->placement.GetTranslation().x, 1.7e308);
+
+    ASSERT_EQ(host.SaveDrawing("kept.prt"), SaveResult::Written);
+    Host other;
+    std::string error;
+    ASSERT_TRUE(other.OpenDrawing("kept.prt", &error)) << error;
+    EXPECT_EQ(other.GetDrawing().Count(), 2u);
+    EXPECT_EQ(DrawingFile::ToJson(other.GetDrawing()), DrawingFile::ToJson(d));
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 namespace ostrana {
 
@@ -100,14 +101,25 @@ bool EntityRecord::Decode(uint16_t t, const uint8_t* data, Entity& out, std::str
         return false;
     };
     out.type = t;
+    // Coordinates must be finite: a drawing file cannot hold anything else. (A NaN bulge is a gap.)
+    auto finite = [](std::initializer_list<double> values) {
+        for (double v : values)
+            if (!std::isfinite(v))
+                return false;
+        return true;
+    };
     switch (t) {
     case type::Line:
         out.points = {{GetF64(data, D(rec::LineX1)), GetF64(data, D(rec::LineY1))},
                       {GetF64(data, D(rec::LineX2)), GetF64(data, D(rec::LineY2))}};
+        if (!finite({out.points[0].x, out.points[0].y, out.points[1].x, out.points[1].y}))
+            return fail("a line with a coordinate that is not a finite number");
         break;
     case type::Arc:
         out.arc = {GetF64(data, D(rec::ArcCx)), GetF64(data, D(rec::ArcCy)), GetF64(data, D(rec::ArcRadius)),
                    GetF64(data, D(rec::ArcStart)), GetF64(data, D(rec::ArcEnd))};
+        if (!finite({out.arc.cx, out.arc.cy, out.arc.radius, out.arc.start, out.arc.end}))
+            return fail("an arc with a value that is not a finite number");
         break;
     case type::Polyline: {
         uint16_t n = Get16(data, D(rec::PolyCount));
@@ -115,8 +127,12 @@ bool EntityRecord::Decode(uint16_t t, const uint8_t* data, Entity& out, std::str
         if (n && !v)
             return fail("polyline without a vertex array");
         out.vertices.resize(n);
-        for (uint16_t i = 0; i < n; ++i)
-            out.vertices[i] = {GetF64(v, i * 24u), GetF64(v, i * 24u + 8), GetF64(v, i * 24u + 16)};
+        for (uint16_t i = 0; i < n; ++i) {
+            PolyVertex& p = out.vertices[i];
+            p = {GetF64(v, i * 24u), GetF64(v, i * 24u + 8), GetF64(v, i * 24u + 16)};
+            if (!finite({p.x, p.y}) || std::isinf(p.h))
+                return fail("a polyline vertex that is not a finite point");
+        }
         break;
     }
     case type::Body:
@@ -128,9 +144,12 @@ bool EntityRecord::Decode(uint16_t t, const uint8_t* data, Entity& out, std::str
         uint32_t n = Get32(data, D(rec::FlatCount));
         if (n > rec::FlatMaxPoints)
             return fail("too many points");
-        for (uint32_t i = 0; i < n; ++i)
-            out.points.push_back(
-                {GetF64(data, D(rec::FlatPoints) + i * 16), GetF64(data, D(rec::FlatPoints) + i * 16 + 8)});
+        for (uint32_t i = 0; i < n; ++i) {
+            Vec2 p{GetF64(data, D(rec::FlatPoints) + i * 16), GetF64(data, D(rec::FlatPoints) + i * 16 + 8)};
+            if (!finite({p.x, p.y}))
+                return fail("a point that is not finite");
+            out.points.push_back(p);
+        }
         out.text.assign(reinterpret_cast<const char*>(data + D(rec::FlatText)),
                         strnlen(reinterpret_cast<const char*>(data + D(rec::FlatText)), rec::FlatTextSize));
         break;

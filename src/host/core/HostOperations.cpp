@@ -4,6 +4,7 @@
 #include "host/core/Host.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -256,8 +257,9 @@ uint32_t Host::OpReplaceEntity(uint8_t* b)
         // convention) and everything else of the matrix are ignored.
         Vec3 t{GetF64(matrix, mat::Element(0, 3)), GetF64(matrix, mat::Element(1, 3)),
                GetF64(matrix, mat::Element(2, 3))};
-        if (std::isfinite(t.x) && std::isfinite(t.y) && std::isfinite(t.z))
-            e->placement = Mat4::Translation(t) * e->placement;
+        Mat4 moved = Mat4::Translation(t) * e->placement;
+        if (moved.IsFinite()) // a drawing file cannot hold anything else
+            e->placement = moved;
     }
     return d.Renumber(handle);
 }
@@ -601,6 +603,9 @@ uint32_t Host::OpViews(uint32_t code, uint8_t* b)
         std::array<double, 4> rectangle{};
         for (int i = 0; rect && i < 4; ++i)
             rectangle[i] = GetF64(rect, i * 8u);
+        for (double v : rectangle)
+            if (!std::isfinite(v))
+                return 0;
         auto& views = d.CurrentLayout().views;
         views.erase(
             std::remove_if(views.begin(), views.end(), [&](const WorkView& v) { return v.name == name; }),
