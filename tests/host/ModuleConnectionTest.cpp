@@ -5,6 +5,8 @@
 #include "host/core/Host.h"
 #include "host/core/ScriptedInteraction.h"
 
+#include <stdexcept>
+
 using namespace ostrana;
 using namespace hosttest;
 
@@ -18,6 +20,7 @@ struct TestModule {
     int callbacks = 0;
     std::vector<std::pair<uint32_t, uint32_t>> notifications;
     uint32_t chosenColour = 0, chosenRgb = 0;
+    bool throwOnCommand = false;
 } g_module;
 
 uint32_t Call(uint32_t code, void* block)
@@ -59,6 +62,8 @@ int32_t TestEntry(int32_t code, uint32_t* data)
         return 1;
     }
     case 4: {
+        if (g_module.throwOnCommand)
+            throw std::runtime_error("a module bug");
         static char name[] = "TestMod";
         Block b(4);
         b.Ptr(0, name);
@@ -157,4 +162,116 @@ TEST_F(ModuleConnections, LoadingFailuresSayWhatIsWrong)
     EXPECT_EQ(host.LoadModule("libm.so.6", &error), nullptr);
     EXPECT_NE(error.find("no function Ostrana_Entry"), std::string::npos) << error;
     EXPECT_TRUE(host.Modules().empty());
+}
+
+namespace {
+// Callbacks of a faulty module; the host and the test reach each other through this.
+struct Misbehaviour {
+    Host* host = nullptr;
+    int calls = 0;
+    int throwAt = 1; // the call that throws (0: none)
+    bool deleteEverything = false;
+};
+Misbehaviour g_bad;
+
+uint32_t BadCallback(uint32_t)
+{
+    ++g_bad.calls;
+    if (g_bad.deleteEverything)
+        for (uint32_t h : g_bad.host->GetDrawing().Handles()) {
+            Block del(4);
+            del.U32(0, h);
+            Call(0x1D, del.Data());
+        }
+    if (g_bad.calls == 1 && !g_bad.host->GetDrawing().Handles().empty()) {
+        // An interaction's callback changes the drawing before it fails.
+        MatrixBytes shift;
+        shift.At(0, 3) = 5;
+        std::vector<uint8_t> record(332);
+        Block read(18);
+        read.U32(0, g_bad.host->GetDrawing().Handles()[0])
+            .Ptr(4, record.data())
+            .U32(8, 0)
+            .U16(12, 0)
+            .U32(14, 0);
+        Call(0x1E, read.Data());
+        uint32_t address = Addr(&shift);
+        std::memcpy(record.data() + 28, &address, 4);
+        Block replace(8);
+        replace.Ptr(0, record.data()).U32(4, 0);
+        Call(0x14, replace.Data());
+    }
+    if (g_bad.calls == g_bad.throwAt)
+        throw std::runtime_error("a module bug");
+    return 0;
+}
+} // namespace
+
+TEST_F(ModuleConnections, TheHostSurvivesAModuleThatMisbehaves)
+{
+    uint8_t buffer[340];
+    uint32_t status = 0;
+    struct Case {
+        const char* what;
+        uint32_t code;
+        int throwAt;
+        bool deleteEverything;
+        int expectedCalls;
+    } cases[] = {
+        {"enumeration callback throws at the second entity", 0x16, 2, false, 2},
+        {"enumeration callback deletes every entity", 0x16, 0, true, 1},
+        {"dynamic-loop step throws at step 3", 0x18A, 3, false, 3},
+        {"interaction callback changes the drawing, then throws", 0x49, 1, false, 1},
+    };
+    for (CallbackMode mode : {CallbackMode::Direct, CallbackMode::ThroughEntry})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) +
+                         (mode == CallbackMode::Direct ? ", direct" : ", through entry"));
+            Host host;
+            for (int i = 0; i < 3; ++i)
+                host.GetDrawing().AddLine({0, 0}, {1.0 + i, 0});
+            const uint64_t first = host.GetDrawing().Entities().begin()->first;
+            ModuleConnection& m = host.ConnectEntry(&TestEntry, mode);
+            g_bad = Misbehaviour{&host, 0, c.throwAt, c.deleteEverything};
+            void* callback = reinterpret_cast<void*>(&BadCallback);
+            Block b(26);
+            if (c.code == 0x16)
+                b.U32(0, 0xFFFFFFFF)
+                    .U32(4, 0xFFFFFFFF)
+                    .Ptr(8, callback)
+                    .Ptr(12, buffer)
+                    .U32(16, 0)
+                    .U32(20, 0)
+                    .U16(24, 0);
+            else if (c.code == 0x18A)
+                b.Ptr(0, callback).U32(4, 0).Ptr(8, &status);
+            else
+                b.Ptr(0, callback).U32(4, 0).U16(8, 1);
+            EXPECT_EQ(Call(c.code, b.Data()), 0u);
+            EXPECT_EQ(g_bad.calls, c.expectedCalls);
+            EXPECT_EQ(host.GetCounters().failedCalls, c.throwAt ? 1 : 0);
+            EXPECT_FALSE(host.InDynamicLoop());
+            EXPECT_FALSE(host.Journal().InInteraction());
+            if (c.code == 0x49) {
+                EXPECT_EQ(host.GetDrawing().FindSerial(first)->placement.GetTranslation().x, 5);
+                HostCommandRaw(host, "Undo");
+                EXPECT_EQ(host.GetDrawing().FindSerial(first)->placement.GetTranslation().x, 0)
+                    << "what the failed interaction changed is one undo step";
+            }
+            // The host still serves the module.
+            const char name[] = "after.prt";
+            Block save(8);
+            save.Ptr(0, name).U32(4, 1);
+            EXPECT_EQ(Call(0x46, save.Data()), 0u);
+            EXPECT_EQ(m.Notify(7, 0), 0);
+        }
+
+    Host host;
+    ModuleConnection& m = host.ConnectEntry(&TestEntry);
+    g_module.throwOnCommand = true;
+    EXPECT_EQ(m.RunCommand(), -1) << "an exception out of the entry is a refused call";
+    EXPECT_EQ(m.EscapedExceptions(), 1u);
+    g_module.throwOnCommand = false;
+    EXPECT_EQ(m.RunCommand(), 0);
+    EXPECT_EQ(host.CommandNames(), std::vector<std::string>{"TestMod"});
 }

@@ -100,9 +100,10 @@ uint32_t Host::Gate(void* block, uint32_t context, uint32_t code)
     try {
         r = host.Dispatch(code, static_cast<uint8_t*>(block));
     } catch (...) {
-        // Nothing the host does may unwind into the module.
+        // Nothing the host does may unwind into the module. SaveDrawingAs reads 0 as "written", so
+        // it gets a write error; for every other operation 0 is "nothing done".
         ++host.m_counters.failedCalls;
-        r = 0;
+        r = code == op::SaveDrawingAs ? static_cast<uint32_t>(SaveResult::WriteError) : 0;
     }
     host.m_callers.pop_back();
     return r;

@@ -18,16 +18,28 @@ ModuleConnection::~ModuleConnection()
     Host::ReleaseContext(m_context);
 }
 
+int32_t ModuleConnection::Call(int32_t code, uint32_t* data)
+{
+    try {
+        return m_entry(code, data);
+    } catch (...) {
+        // A module must not let an exception out of its entry; if one does, the host goes on and
+        // the call counts as refused.
+        ++m_escapedExceptions;
+        return -1;
+    }
+}
+
 int32_t ModuleConnection::Entry(int32_t code, uint32_t word0, uint32_t word1)
 {
     uint32_t data[2] = {word0, word1};
-    return m_entry(code, data);
+    return Call(code, data);
 }
 
 bool ModuleConnection::Connect()
 {
     uint32_t data[2] = {AddressField(reinterpret_cast<void*>(&Host::Gate)), m_context};
-    int32_t r = m_entry(entry::SetGate, data);
+    int32_t r = Call(entry::SetGate, data);
     m_contextReturned = data[1];
     m_connected = r == 1;
     m_query2 = Entry(entry::QueryA);
@@ -55,7 +67,10 @@ uint32_t ModuleConnection::RunCallback(uint32_t function, uint32_t argument)
     ++m_callbacks;
     if (m_mode == CallbackMode::ThroughEntry) {
         ++m_callbacksThroughEntry;
-        return static_cast<uint32_t>(Entry(entry::CallBack, function, argument));
+        // Not guarded like Entry: an exception from a callback ends the operation that runs it,
+        // whichever way it was run (Host::Gate catches it and answers the module).
+        uint32_t data[2] = {function, argument};
+        return static_cast<uint32_t>(m_entry(entry::CallBack, data));
     }
     return AddressOf<std::remove_pointer_t<CallbackFunction>>(function)(argument);
 }

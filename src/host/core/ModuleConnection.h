@@ -28,8 +28,10 @@ public:
     int32_t RunCommand();                               // code 4
     int32_t Notify(uint32_t number, uint32_t argument); // code 5
     int32_t FreeBuffer();                               // code 7
+    // An exception that escapes the module here is caught and answered as -1 (EscapedExceptions).
     int32_t Entry(int32_t code, uint32_t word0 = 0, uint32_t word1 = 0);
-    // Runs a function the module handed over in a block, the way Mode says.
+    // Runs a function the module handed over in a block, the way Mode says. Inside a gate call an
+    // exception from it ends that operation (the gate catches it); it is not caught here.
     uint32_t RunCallback(uint32_t function, uint32_t argument);
 
     uint32_t Context() const { return m_context; }
@@ -42,8 +44,12 @@ public:
     uint32_t ContextReturned() const { return m_contextReturned; } // word 1 after code 3
     size_t CallbacksRun() const { return m_callbacks; }
     size_t CallbacksThroughEntry() const { return m_callbacksThroughEntry; }
+    // Exceptions that came out of the module's entry (each answered as -1).
+    size_t EscapedExceptions() const { return m_escapedExceptions; }
 
 private:
+    int32_t Call(int32_t code, uint32_t* data);
+
     Host& m_host;
     EntryFunction m_entry;
     CallbackMode m_mode;
@@ -53,7 +59,7 @@ private:
     bool m_connected = false;
     int32_t m_query2 = 0, m_query8 = 0;
     uint32_t m_contextReturned = 0;
-    size_t m_callbacks = 0, m_callbacksThroughEntry = 0;
+    size_t m_callbacks = 0, m_callbacksThroughEntry = 0, m_escapedExceptions = 0;
 };
 
 } // namespace ostrana
