@@ -316,6 +316,11 @@ TEST_F(DrawingFiles, FailedSaveLeavesTheOriginalByteIdentical)
     n.Ptr(0, buffer);
     EXPECT_NE(host.Call(0x2E, n.Data()) & 0xFFFF, 0u);
     EXPECT_EQ(std::string(buffer), m_folder.File("part.prt"));
+    ASSERT_TRUE(host.OpenDrawing("./copy.prt", &error)) << error;
+    EXPECT_NE(host.Call(0x2E, n.Data()) & 0xFFFF, 0u);
+    EXPECT_EQ(std::string(buffer), m_folder.File("copy.prt")) << "a full path without \".\" steps";
+    host.GetDrawing().SetFileName("/" + std::string(639, 'd'));
+    EXPECT_EQ(host.Call(0x2E, n.Data()) & 0xFFFF, 0u) << "a name that does not fit is not cut short";
     host.CloseDrawing();
     EXPECT_EQ(host.Call(0x2E, n.Data()) & 0xFFFF, 0u) << "an unnamed drawing has no file name";
 }

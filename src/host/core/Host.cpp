@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <dlfcn.h>
+#include <filesystem>
 #include <unistd.h>
 
 namespace ostrana {
@@ -34,11 +35,14 @@ std::string CurrentDirectory()
     return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
 }
 
+// The full path a module is given for the drawing: absolute, without "." and ".." steps (a module
+// makes names from its last dot).
 std::string Absolute(const std::string& path)
 {
-    if (!path.empty() && path[0] == '/')
-        return path;
-    return CurrentDirectory() + "/" + path;
+    std::filesystem::path p(path);
+    if (p.is_relative())
+        p = std::filesystem::path(CurrentDirectory()) / p;
+    return p.lexically_normal().string();
 }
 
 } // namespace

@@ -109,12 +109,11 @@ uint32_t Host::Dispatch(uint32_t code, uint8_t* b)
     }
     case op::GetDrawingFileName: {
         char* out = AddressOf<char>(Get32(b, blk::GetDrawingFileName::Buffer));
+        // A name that does not fit is not given cut short: the module would make names from it.
         const std::string& name = d.FileName();
-        if (!out || name.empty())
+        if (!out || name.empty() || name.size() >= blk::GetDrawingFileName::BufferSize)
             return 0;
-        size_t n = std::min(name.size(), blk::GetDrawingFileName::BufferSize - 1);
-        std::memcpy(out, name.data(), n);
-        out[n] = 0;
+        std::memcpy(out, name.c_str(), name.size() + 1);
         return 1;
     }
     case op::RegisterCommandName: {
