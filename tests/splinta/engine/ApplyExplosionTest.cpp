@@ -126,7 +126,23 @@ TEST_F(ApplyExplosionTest, GroupsInactiveAxesDisabledParentsAndUnreadableEntitie
 TEST_F(ApplyExplosionTest, SaveStateAsLeavesTheDrawingAsItWasWhateverTheOutcome)
 {
     TestFolder folder;
-    fw::CWinApp app(("SplintaEngineTest-" + std::to_string(getpid())).c_str());
+    const std::string appName = "SplintaEngineTest-" + std::to_string(getpid());
+    // The profile of this run is removed afterwards (the user's configuration folder).
+    struct ProfileCleanup {
+        std::string file;
+        ~ProfileCleanup()
+        {
+            std::error_code ec;
+            std::filesystem::remove(file, ec);
+        }
+    } cleanup{[&] {
+        const char* xdg = std::getenv("XDG_CONFIG_HOME");
+        const char* home = std::getenv("HOME");
+        const std::string base =
+            xdg != nullptr && *xdg != 0 ? xdg : std::string(home ? home : ".") + "/.config";
+        return base + "/QuendalTest/" + appName + ".conf";
+    }()};
+    fw::CWinApp app(appName.c_str());
     app.SetRegistryKey("QuendalTest");
 
     Attach(X(), AddBox({0, 0, 0}));
