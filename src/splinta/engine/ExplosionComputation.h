@@ -33,9 +33,9 @@ CVector3D ComputePathDisplacement(const CExplodeAxis& axis, int index, int s,
 // The path's world point at relative position t; false where the path has none.
 bool PathPointAt(const CExplodeAxis& axis, double t, CVector3D& world);
 
-// The transform that applies to the entity at index: its group parent's for a child whose parent is
-// on the axis (nothing computed), else its own, with the translation at s written into it unless
-// the entity does not take part (animation index negative).
+// The transform that applies to the entity at index. A group child computes nothing: it gets its
+// parent's, or its own unchanged when the parent is not on the axis. Any other entity gets its own,
+// with the translation at s written into it unless it does not take part (animation index negative).
 MatrixRecord_t* ComputeTransform(CExplodeAxis& axis, int index, int s, bool rowConvention);
 
 // The same with the parent's index known (ParentIndices); -1 when the entity is no child or its
