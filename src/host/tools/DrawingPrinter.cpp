@@ -1,4 +1,4 @@
-#include "host/tools/DrawingInspector.h"
+#include "host/tools/DrawingPrinter.h"
 
 #include "host/core/CodePage.h"
 
@@ -63,7 +63,7 @@ std::string Geometry(const Entity& e)
 
 } // namespace
 
-void DrawingInspector::Print(const Drawing& d, std::ostream& out)
+void DrawingPrinter::Print(const Drawing& d, std::ostream& out)
 {
     out << "drawing " << (d.FileName().empty() ? "(unnamed)" : d.FileName()) << ": " << d.Count()
         << " entities\n";

@@ -1,7 +1,7 @@
 // ostrana-drawing FILE [--dump NAME OUT]: prints a drawing; --dump writes one embedded file to OUT.
 #include "host/core/CodePage.h"
 #include "host/core/DrawingFile.h"
-#include "host/tools/DrawingInspector.h"
+#include "host/tools/DrawingPrinter.h"
 
 #include <cstring>
 #include <fstream>
@@ -21,7 +21,7 @@ int main(int argc, char** argv)
     }
     if (argc == 2) {
         d->SetFileName(argv[1]);
-        ostrana::DrawingInspector::Print(*d, std::cout);
+        ostrana::DrawingPrinter::Print(*d, std::cout);
         return 0;
     }
     for (auto& [serial, e] : d->Entities())

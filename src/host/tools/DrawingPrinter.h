@@ -8,7 +8,7 @@
 
 namespace ostrana {
 
-class DrawingInspector {
+class DrawingPrinter {
 public:
     static void Print(const Drawing& drawing, std::ostream& out);
 };
