@@ -144,12 +144,25 @@ QWidget* WidgetOf(const CWnd* wnd)
 
 CWnd::CWnd() : m_impl(std::make_unique<Impl>()) {}
 
+void ReleaseWidget(QWidget* widget)
+{
+    if (!widget)
+        return;
+    if (g_depth == 0) {
+        delete widget;
+        return;
+    }
+    widget->hide();
+    widget->deleteLater();
+}
+
 CWnd::~CWnd()
 {
-    // Destroyed without DestroyWindow (an object on the stack): the window goes with it, without
-    // the final step, which belongs to the object being destroyed here.
-    if (m_impl->ownsWidget && m_impl->widget)
-        delete m_impl->widget.data();
+    // Destroyed without DestroyWindow (an object on the stack, or the host closing the module's
+    // dialog from inside one of its handlers): the window goes with it, without the final step,
+    // which belongs to the object being destroyed here.
+    if (m_impl->ownsWidget)
+        ReleaseWidget(m_impl->widget.data());
 }
 
 bool CWnd::IsWindow() const

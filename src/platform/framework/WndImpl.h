@@ -40,6 +40,10 @@ QWidget* WidgetOf(const CWnd* wnd);
 // Destroys the window now, PostNcDestroy last. Only where none of its events is being handled.
 void DestroyNow(CWnd& wnd);
 
+// Deletes a window whose object goes away. While a handler runs, the window may be the one whose
+// event is being delivered: then it is hidden now and deleted once the event loop has it back.
+void ReleaseWidget(QWidget* widget);
+
 // Number of handlers being dispatched right now (over all windows).
 int DispatchDepth();
 

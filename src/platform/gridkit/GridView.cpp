@@ -48,14 +48,20 @@ GridView::GridView(CUGCtrl* grid, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_vbar->hide();
     m_hbar->hide();
-    connect(m_vbar, &QScrollBar::valueChanged, this, [this] {
-        CloseEditor();
-        update();
-    });
-    connect(m_hbar, &QScrollBar::valueChanged, this, [this] {
-        CloseEditor();
-        update();
-    });
+    connect(m_vbar, &QScrollBar::valueChanged, this, [this] { fw::Dispatch([this] { Scrolled(); }); });
+    connect(m_hbar, &QScrollBar::valueChanged, this, [this] { fw::Dispatch([this] { Scrolled(); }); });
+}
+
+void GridView::Scrolled()
+{
+    // The editor belongs to its cell: scrolling it away ends the edit as leaving it would. An
+    // edit the hook refuses to end stays open over its cell, wherever that is now.
+    if (IsEditing()) {
+        FinishEdit(false, 0);
+        if (IsEditing())
+            m_editor->setGeometry(CellRect(m_editCol, m_editRow).adjusted(1, 1, -1, -1));
+    }
+    update();
 }
 
 CUGCtrl::Data& GridView::D() const
@@ -386,9 +392,9 @@ void GridView::MoveCurrent(int col, long row)
     d.curRow = row;
     CUGCtrl* g = m_grid;
     if (oldCol != col)
-        fw::Dispatch([g, oldCol, col] { g->OnColChange(oldCol, col); });
-    if (oldRow != row)
-        fw::Dispatch([g, oldRow, row] { g->OnRowChange(oldRow, row); });
+        g->OnColChange(oldCol, col);
+    if (oldRow != row && m_grid)
+        g->OnRowChange(oldRow, row);
     if (m_grid)
         ScrollIntoView(D().curRow);
     update();
@@ -409,7 +415,8 @@ void GridView::Press(QMouseEvent* e, bool dbl)
     if (!m_grid)
         return;
     setFocus(Qt::MouseFocusReason);
-    if (!m_grid || (IsEditing() && m_editor->hasFocus()))
+    m_pressSwallowed = !m_grid || (IsEditing() && m_editor->hasFocus());
+    if (m_pressSwallowed)
         return; // the editor refused to end and keeps the focus
     const QPoint pos = e->pos();
     if (e->button() == Qt::LeftButton && !dbl) {
@@ -418,11 +425,13 @@ void GridView::Press(QMouseEvent* e, bool dbl)
         CUGCtrl* g = m_grid;
         bool allowed = false;
         if (kind == 1)
-            fw::Dispatch([&] { allowed = g->OnCanSizeCol(col); });
+            allowed = g->OnCanSizeCol(col);
         else if (kind == 2)
-            fw::Dispatch([&] { allowed = g->OnCanSizeSideHdg(); });
+            allowed = g->OnCanSizeSideHdg();
         else if (kind == 3)
-            fw::Dispatch([&] { allowed = g->OnCanSizeTopHdg(); });
+            allowed = g->OnCanSizeTopHdg();
+        if (!m_grid)
+            return;
         if (allowed) {
             m_sizing = kind;
             m_sizingCol = col;
@@ -443,25 +452,28 @@ void GridView::Press(QMouseEvent* e, bool dbl)
         case Hit::Cell: {
             if (row >= 0 && col >= 0)
                 MoveCurrent(col, row);
-            bool toggled = m_grid && ToggleIfCheckBox(col, row);
-            if (dbl) {
-                fw::Dispatch([&] { g->OnDClicked(col, row, &rc, &pt, toggled); });
-            } else {
-                fw::Dispatch([&] { g->OnLClicked(col, row, UG_BUTTONDOWN, &rc, &pt, toggled); });
-            }
+            if (!m_grid)
+                return;
+            bool toggled = ToggleIfCheckBox(col, row);
+            if (dbl)
+                g->OnDClicked(col, row, &rc, &pt, toggled);
+            else
+                g->OnLClicked(col, row, UG_BUTTONDOWN, &rc, &pt, toggled);
             break;
         }
         case Hit::SideHeading:
             if (row >= 0)
                 MoveCurrent(std::max(0, D().curCol), row);
+            if (!m_grid)
+                return;
             if (dbl)
-                fw::Dispatch([&] { g->OnSH_DClicked(-1, row, &rc, &pt, false); });
+                g->OnSH_DClicked(-1, row, &rc, &pt, false);
             else
-                fw::Dispatch([&] { g->OnSH_LClicked(-1, row, UG_BUTTONDOWN, &rc, &pt, false); });
+                g->OnSH_LClicked(-1, row, UG_BUTTONDOWN, &rc, &pt, false);
             break;
         case Hit::TopHeading:
             if (!dbl)
-                fw::Dispatch([&] { g->OnTH_LClicked(col, -1, UG_BUTTONDOWN, &rc, &pt, false); });
+                g->OnTH_LClicked(col, -1, UG_BUTTONDOWN, &rc, &pt, false);
             break;
         default:
             break;
@@ -469,10 +481,10 @@ void GridView::Press(QMouseEvent* e, bool dbl)
     } else if (e->button() == Qt::RightButton) {
         switch (hit.area) {
         case Hit::Cell:
-            fw::Dispatch([&] { g->OnRClicked(col, row, UG_BUTTONDOWN, &rc, &pt, false); });
+            g->OnRClicked(col, row, UG_BUTTONDOWN, &rc, &pt, false);
             break;
         case Hit::TopHeading:
-            fw::Dispatch([&] { g->OnTH_RClicked(col, -1, UG_BUTTONDOWN, &rc, &pt, false); });
+            g->OnTH_RClicked(col, -1, UG_BUTTONDOWN, &rc, &pt, false);
             break;
         default:
             break;
@@ -480,14 +492,26 @@ void GridView::Press(QMouseEvent* e, bool dbl)
     }
 }
 
+// Every way in from the toolkit is one handler inside the error boundary; the hooks it reaches run
+// directly, so an error in one of them abandons the rest of that action.
 void GridView::mousePressEvent(QMouseEvent* e)
 {
-    Press(e, false);
+    fw::Dispatch([&] { Press(e, false); });
 }
 
 void GridView::mouseDoubleClickEvent(QMouseEvent* e)
 {
-    Press(e, true);
+    fw::Dispatch([&] { Press(e, true); });
+}
+
+void GridView::mouseReleaseEvent(QMouseEvent* e)
+{
+    fw::Dispatch([&] { Release(e); });
+}
+
+void GridView::keyPressEvent(QKeyEvent* e)
+{
+    fw::Dispatch([&] { Key(e); });
 }
 
 void GridView::mouseMoveEvent(QMouseEvent* e)
@@ -512,7 +536,7 @@ void GridView::mouseMoveEvent(QMouseEvent* e)
     setCursor(kind == 1 || kind == 2 ? Qt::SplitHCursor : kind == 3 ? Qt::SplitVCursor : Qt::ArrowCursor);
 }
 
-void GridView::mouseReleaseEvent(QMouseEvent* e)
+void GridView::Release(QMouseEvent* e)
 {
     if (!m_grid)
         return;
@@ -520,8 +544,10 @@ void GridView::mouseReleaseEvent(QMouseEvent* e)
         m_sizing = 0;
         return;
     }
-    if (IsEditing() && m_editor->hasFocus())
+    if (m_pressSwallowed) {
+        m_pressSwallowed = false;
         return;
+    }
     const QPoint pos = e->pos();
     const Hit hit = HitTest(pos);
     const QRect cellRect = CellRect(hit.col, hit.row);
@@ -533,7 +559,7 @@ void GridView::mouseReleaseEvent(QMouseEvent* e)
     if (e->button() == Qt::LeftButton) {
         switch (hit.area) {
         case Hit::Cell: {
-            fw::Dispatch([&] { g->OnLClicked(col, row, UG_BUTTONUP, &rc, &pt, false); });
+            g->OnLClicked(col, row, UG_BUTTONUP, &rc, &pt, false);
             // A drop list opens from its button, once the click hooks have had the release.
             if (!m_grid)
                 return;
@@ -545,10 +571,10 @@ void GridView::mouseReleaseEvent(QMouseEvent* e)
             break;
         }
         case Hit::SideHeading:
-            fw::Dispatch([&] { g->OnSH_LClicked(-1, row, UG_BUTTONUP, &rc, &pt, false); });
+            g->OnSH_LClicked(-1, row, UG_BUTTONUP, &rc, &pt, false);
             break;
         case Hit::TopHeading:
-            fw::Dispatch([&] { g->OnTH_LClicked(col, -1, UG_BUTTONUP, &rc, &pt, false); });
+            g->OnTH_LClicked(col, -1, UG_BUTTONUP, &rc, &pt, false);
             break;
         default:
             break;
@@ -556,10 +582,10 @@ void GridView::mouseReleaseEvent(QMouseEvent* e)
     } else if (e->button() == Qt::RightButton) {
         switch (hit.area) {
         case Hit::Cell:
-            fw::Dispatch([&] { g->OnRClicked(col, row, UG_BUTTONUP, &rc, &pt, false); });
+            g->OnRClicked(col, row, UG_BUTTONUP, &rc, &pt, false);
             break;
         case Hit::TopHeading:
-            fw::Dispatch([&] { g->OnTH_RClicked(col, -1, UG_BUTTONUP, &rc, &pt, false); });
+            g->OnTH_RClicked(col, -1, UG_BUTTONUP, &rc, &pt, false);
             break;
         default:
             break;
@@ -573,7 +599,7 @@ void GridView::wheelEvent(QWheelEvent* e)
     m_vbar->setValue(m_vbar->value() - steps * 3);
 }
 
-void GridView::keyPressEvent(QKeyEvent* e)
+void GridView::Key(QKeyEvent* e)
 {
     if (!m_grid) {
         QWidget::keyPressEvent(e);
@@ -660,7 +686,7 @@ bool GridView::StartEdit()
         return false;
     bool allowed = false;
     CUGCtrl* g = m_grid;
-    fw::Dispatch([&] { allowed = g->OnEditStart(col, row); });
+    allowed = g->OnEditStart(col, row);
     if (!allowed || !m_grid)
         return false;
     cell = D().Cell(col, row);
@@ -694,19 +720,31 @@ void GridView::CloseEditor()
     }
 }
 
+void GridView::CancelEdit()
+{
+    if (IsEditing())
+        FinishEdit(true, 0);
+}
+
 void GridView::FinishEdit(bool cancelled, int continueKey)
 {
     if (!m_grid || !m_editor || m_finishing)
         return;
-    m_finishing = true;
     const int col = m_editCol;
     const long row = m_editRow;
     const QString qtext = m_editor->text();
     const std::string text = fw::FromQString(qtext);
     bool done = true;
     CUGCtrl* g = m_grid;
-    fw::Dispatch([&] { done = g->OnEditFinish(col, row, text, cancelled); });
-    m_finishing = false;
+    {
+        // While the hook runs (it may show a message box) the editor's focus loss is no finish.
+        m_finishing = true;
+        struct Reset {
+            bool& flag;
+            ~Reset() { flag = false; }
+        } reset{m_finishing};
+        done = g->OnEditFinish(col, row, text, cancelled);
+    }
     if (!m_grid)
         return;
     if (cancelled) {
@@ -728,8 +766,7 @@ void GridView::FinishEdit(bool cancelled, int continueKey)
         return;
     int newCol = continueKey == Qt::Key_Tab ? col + 1 : col;
     long newRow = continueKey == Qt::Key_Tab ? row : row + 1;
-    bool go = false;
-    fw::Dispatch([&] { go = g->OnEditContinue(col, row, &newCol, &newRow); });
+    bool go = g->OnEditContinue(col, row, &newCol, &newRow);
     if (go && m_grid && D().Cell(newCol, newRow) && newCol >= 0 && newRow >= 0) {
         MoveCurrent(newCol, newRow);
         StartEdit();
@@ -744,13 +781,13 @@ bool GridView::eventFilter(QObject* watched, QEvent* e)
             switch (k->key()) {
             case Qt::Key_Return:
             case Qt::Key_Enter:
-                FinishEdit(false, Qt::Key_Return);
+                fw::Dispatch([this] { FinishEdit(false, Qt::Key_Return); });
                 return true;
             case Qt::Key_Tab:
-                FinishEdit(false, Qt::Key_Tab);
+                fw::Dispatch([this] { FinishEdit(false, Qt::Key_Tab); });
                 return true;
             case Qt::Key_Escape:
-                FinishEdit(true, 0);
+                fw::Dispatch([this] { FinishEdit(true, 0); });
                 return true;
             default:
                 break;
@@ -759,14 +796,14 @@ bool GridView::eventFilter(QObject* watched, QEvent* e)
             auto reason = static_cast<QFocusEvent*>(e)->reason();
             // A message box or menu of the finish hook takes the focus only for a moment.
             if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
-                FinishEdit(false, 0);
+                fw::Dispatch([this] { FinishEdit(false, 0); });
         }
         return false;
     }
     if (watched == m_dropList.data() && e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-            ChooseFromDropList(m_dropList->currentRow());
+            fw::Dispatch([this] { ChooseFromDropList(m_dropList->currentRow()); });
             return true;
         }
         if (k->key() == Qt::Key_Escape) {
@@ -783,7 +820,7 @@ void GridView::OpenDropList(int col, long row)
         return;
     bool open = true;
     CUGCtrl* g = m_grid;
-    fw::Dispatch([&] { open = g->OnCellTypeNotify(UGCT_DROPLIST, col, row, UGCT_DROPLISTSTART, 0); });
+    open = g->OnCellTypeNotify(UGCT_DROPLIST, col, row, UGCT_DROPLISTSTART, 0);
     const CUGCell* cell = m_grid ? D().Cell(col, row) : nullptr;
     if (!open || !cell)
         return;
@@ -798,8 +835,9 @@ void GridView::OpenDropList(int col, long row)
         if (choice.compare(current, Qt::CaseInsensitive) == 0)
             list->setCurrentRow(list->count() - 1);
     }
-    connect(list, &QListWidget::itemClicked, this,
-            [this, list](QListWidgetItem* item) { ChooseFromDropList(list->row(item)); });
+    connect(list, &QListWidget::itemClicked, this, [this, list](QListWidgetItem* item) {
+        fw::Dispatch([&] { ChooseFromDropList(list->row(item)); });
+    });
     list->installEventFilter(this);
     QRect cr = CellRect(col, row);
     int h = std::min(8, std::max(1, list->count())) *
@@ -826,14 +864,14 @@ void GridView::ChooseFromDropList(int index)
         return;
     CUGCtrl* g = m_grid;
     bool take = true;
-    fw::Dispatch([&] { take = g->OnCellTypeNotify(UGCT_DROPLIST, col, row, UGCT_DROPLISTSELECT, index); });
+    take = g->OnCellTypeNotify(UGCT_DROPLIST, col, row, UGCT_DROPLISTSELECT, index);
     if (!take || !m_grid)
         return;
     if (CUGCell* cell = D().Cell(col, row)) {
         cell->SetText(fw::FromQString(choice));
         update(CellRect(col, row));
     }
-    fw::Dispatch([&] { g->OnCellTypeNotify(UGCT_DROPLIST, col, row, UGCT_DROPLISTPOSTSELECT, index); });
+    g->OnCellTypeNotify(UGCT_DROPLIST, col, row, UGCT_DROPLISTPOSTSELECT, index);
 }
 
 } // namespace ug

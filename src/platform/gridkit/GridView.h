@@ -25,8 +25,11 @@ public:
     QRect CellRect(int col, long row) const;
     void ScrollIntoView(long row);
 
+    // Hooks run directly: the caller stands inside a handler's error boundary.
     bool StartEdit();
     bool IsEditing() const { return !m_editor.isNull(); }
+    // Ends an open edit as cancelled (the finish hook hears of it), before the rows change.
+    void CancelEdit();
     void ApplyScrollModes();
 
     struct Hit {
@@ -58,6 +61,9 @@ private:
     QRect DropButtonRect(const QRect& cell) const;
 
     void Press(QMouseEvent* e, bool dbl);
+    void Release(QMouseEvent* e);
+    void Key(QKeyEvent* e);
+    void Scrolled();
     void MoveCurrent(int col, long row);
     bool ToggleIfCheckBox(int col, long row);
     void FinishEdit(bool cancelled, int continueKey);
@@ -73,6 +79,7 @@ private:
     int m_editCol = -1;
     long m_editRow = -1;
     bool m_finishing = false;
+    bool m_pressSwallowed = false; // the editor kept the focus: the release goes nowhere either
     QPointer<QListWidget> m_dropList;
     int m_dropCol = -1;
     long m_dropRow = -1;

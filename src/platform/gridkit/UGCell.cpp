@@ -1,7 +1,6 @@
 #include "UGCell.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "NumberFormat.h"
 
 namespace ug {
 
@@ -26,23 +25,12 @@ void CUGCell::SetNumber(double value)
 
 double CUGCell::GetNumber() const
 {
-    return m_isNumber ? m_number : std::strtod(m_text.c_str(), nullptr);
+    return m_isNumber ? m_number : ReadNumber(m_text);
 }
 
 std::string CUGCell::FormatNumber(double value)
 {
-    char buf[512]; // room for the largest double in fixed notation
-    std::snprintf(buf, sizeof buf, "%.5f", value);
-    std::string s = buf;
-    if (s.find('.') != std::string::npos) {
-        while (s.back() == '0')
-            s.pop_back();
-        if (s.back() == '.')
-            s.pop_back();
-    }
-    if (s == "-0")
-        s = "0";
-    return s;
+    return ug::FormatNumber(value);
 }
 
 } // namespace ug

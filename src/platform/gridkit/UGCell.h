@@ -11,10 +11,11 @@ class CUGCell {
 public:
     // Text clears the number; a number replaces the text.
     void SetText(const std::string& text);
-    // The text shown: the text, or the number with at most five decimals, trailing zeros dropped.
+    // The text shown: the text, or the number with at most five decimals, trailing zeros dropped
+    // and the user's decimal separator (NumberFormat.h).
     std::string GetText() const;
     void SetNumber(double value);
-    // The number, or the text read as one (text that is no number gives 0).
+    // The number, or the text read as the grid reads numbers (ReadNumber; no number gives 0).
     double GetNumber() const;
     bool IsNumber() const { return m_isNumber; }
 
@@ -34,7 +35,7 @@ public:
     void SetLabelText(const std::string& text) { m_label = text; }
     const std::string& GetLabelText() const { return m_label; }
 
-    // The display form of a number.
+    // The display form of a number, in the user's format.
     static std::string FormatNumber(double value);
 
 private:

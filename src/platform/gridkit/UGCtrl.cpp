@@ -17,7 +17,7 @@ CUGCtrl::~CUGCtrl()
         v->Detach();
         if (GetImpl().ownsWidget) {
             GetImpl().ownsWidget = false;
-            delete v;
+            fw::ReleaseWidget(v);
         }
     }
 }
@@ -65,11 +65,16 @@ bool CUGCtrl::AttachGrid(fw::CWnd* dialog, int placeholderId)
     return ok;
 }
 
+// The kit's operations run the hooks they cause directly: their caller stands inside a
+// handler's error boundary, and an error in a hook abandons the caller's whole action.
+
 int CUGCtrl::SetNumberCols(int count)
 {
     Data& d = *m_data;
     if (count < 0)
         return UG_ERROR;
+    if (count != d.cols)
+        CancelEdit();
     d.colWidths.resize(size_t(count), d.defColWidth);
     d.top.resize(size_t(count), Data::HeadingCell());
     for (auto& row : d.body)
@@ -91,6 +96,8 @@ int CUGCtrl::SetNumberRows(long count)
     Data& d = *m_data;
     if (count < 0)
         return UG_ERROR;
+    // An open editor belongs to a row of the old content; it must not end in the new one.
+    CancelEdit();
     d.body.resize(size_t(count), d.NewRow());
     d.side.resize(size_t(count), Data::HeadingCell());
     d.rows = count;
@@ -99,8 +106,7 @@ int CUGCtrl::SetNumberRows(long count)
         // The cursor leaves the rows that went away: the grid hears of it like any row change.
         long old = d.curRow;
         d.curRow = count - 1;
-        long now = d.curRow;
-        fw::Dispatch([this, old, now] { OnRowChange(old, now); });
+        OnRowChange(old, d.curRow);
     }
     RedrawAll();
     return UG_SUCCESS;
@@ -116,6 +122,7 @@ int CUGCtrl::InsertRow(long row)
     Data& d = *m_data;
     if (row < 0 || row > d.rows)
         return UG_ERROR;
+    CancelEdit();
     d.body.insert(d.body.begin() + row, d.NewRow());
     d.side.insert(d.side.begin() + row, Data::HeadingCell());
     ++d.rows;
@@ -133,8 +140,7 @@ int CUGCtrl::DeleteRow(long row)
     Data& d = *m_data;
     if (row < 0 || row >= d.rows)
         return UG_ERROR;
-    if (View() && View()->IsEditing())
-        return UG_ERROR;
+    CancelEdit();
     d.body.erase(d.body.begin() + row);
     d.side.erase(d.side.begin() + row);
     --d.rows;
@@ -142,8 +148,7 @@ int CUGCtrl::DeleteRow(long row)
     if (d.curRow >= d.rows) {
         long old = d.curRow;
         d.curRow = d.rows - 1;
-        long now = d.curRow;
-        fw::Dispatch([this, old, now] { OnRowChange(old, now); });
+        OnRowChange(old, d.curRow);
     }
     RedrawAll();
     return UG_SUCCESS;
@@ -298,9 +303,9 @@ int CUGCtrl::GotoCell(int col, long row)
     d.curCol = col;
     d.curRow = row;
     if (oldCol != col)
-        fw::Dispatch([this, oldCol, col] { OnColChange(oldCol, col); });
+        OnColChange(oldCol, col);
     if (oldRow != row)
-        fw::Dispatch([this, oldRow, row] { OnRowChange(oldRow, row); });
+        OnRowChange(oldRow, row);
     if (GridView* v = View()) {
         v->ScrollIntoView(row);
         v->update();
@@ -323,6 +328,12 @@ bool CUGCtrl::IsEditing() const
 {
     GridView* v = View();
     return v && v->IsEditing();
+}
+
+void CUGCtrl::CancelEdit()
+{
+    if (GridView* v = View())
+        v->CancelEdit();
 }
 
 int CUGCtrl::GetCell(int col, long row, CUGCell* cell) const

@@ -14,9 +14,12 @@
 // - StartEdit: OnEditStart; Enter or Tab or leaving the editor: OnEditFinish(cancelled false),
 //   and the editor stays open while it answers false; Escape: OnEditFinish(cancelled true), the
 //   editor closes and the cell keeps its text whatever it answers; after a finished Enter or Tab
-//   OnEditContinue decides whether editing moves on.
+//   OnEditContinue decides whether editing moves on. Scrolling ends an edit as leaving it does.
 // - arrow keys move the current cell (OnRowChange on another row); so does a change of the row
 //   count that leaves the current row outside the rows.
+// A user's action is one handler inside the framework's error boundary: an error in one hook
+// abandons the hooks after it. Operations the grid's own code calls (SetNumberRows, GotoCell, ...)
+// run their hooks directly, so an error there reaches that code's caller.
 #pragma once
 
 #include "UGCell.h"
@@ -79,6 +82,9 @@ public:
     // In-cell editing of the current cell; UG_ERROR for a read-only or absent cell.
     int StartEdit();
     bool IsEditing() const;
+    // Ends an open edit as Escape does (OnEditFinish with cancelled true). Changing the number of
+    // rows or columns, inserting or deleting a row does this first.
+    void CancelEdit();
 
     // Cells: columns -1..cols-1, rows -1..rows-1 (row -1 is the top heading, column -1 the side
     // heading). Anything else answers UG_ERROR and changes nothing.

@@ -6,14 +6,17 @@
 #include "platform/framework/Menu.h"
 #include "platform/framework/Messages.h"
 #include "platform/framework/TestResponder.h"
+#include "platform/gridkit/NumberFormat.h"
 #include "platform/gridkit/UGCtrl.h"
 
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
 
 #include <sstream>
+#include <stdexcept>
 
 using namespace fw;
 using namespace ug;
@@ -37,6 +40,8 @@ public:
     std::vector<bool> finishAnswers; // consumed in order; true when empty
     std::function<void(int, long, int, const CPoint*)> onRClicked;
     std::function<void()> onDClicked;
+    std::function<void(long, long)> onRowChange;
+    std::function<void(int)> onLClicked;
     bool setupRan = false;
 
     void OnSetup() override
@@ -54,10 +59,17 @@ public:
         }
         QuickSetReadOnly(1, 3, true);
     }
-    void OnRowChange(long o, long n) override { Log("row", o, n); }
+    void OnRowChange(long o, long n) override
+    {
+        Log("row", o, n);
+        if (onRowChange)
+            onRowChange(o, n);
+    }
     void OnLClicked(int c, long r, int updn, const CRect*, const CPoint*, bool) override
     {
         Log("L", c, r, updn ? "down" : "up", QuickGetBool(c, r) ? "ticked" : "");
+        if (onLClicked)
+            onLClicked(updn);
     }
     void OnRClicked(int c, long r, int updn, const CRect*, const CPoint* p, bool) override
     {
@@ -75,9 +87,14 @@ public:
     {
         Log("SH", c, r, updn ? "down" : "up");
     }
+    void OnSH_DClicked(int c, long r, const CRect*, const CPoint*, bool) override { Log("SHD", c, r); }
     void OnTH_LClicked(int c, long r, int updn, const CRect*, const CPoint*, bool) override
     {
         Log("TH", c, r, updn ? "down" : "up");
+    }
+    void OnTH_RClicked(int c, long r, int updn, const CRect*, const CPoint*, bool) override
+    {
+        Log("THR", c, r, updn ? "down" : "up");
     }
     bool OnEditStart(int c, long r) override
     {
@@ -139,7 +156,16 @@ struct GridFixture : ::testing::Test {
             if (w->objectName() == "3998")
                 view = w->findChild<QWidget*>("3001");
         ASSERT_NE(view, nullptr);
+        // Active, as for a user: the editor then really holds the keyboard focus.
+        QApplication::setActiveWindow(view->window());
         grid.log.clear();
+    }
+    void DoubleClick(QPoint p)
+    {
+        Mouse(QEvent::MouseButtonPress, Qt::LeftButton, p);
+        Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, p);
+        Mouse(QEvent::MouseButtonDblClick, Qt::LeftButton, p);
+        Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, p);
     }
     // Centre of a cell in grid coordinates (side heading 20, top heading 20, rows 20).
     QPoint CellCentre(int col, long row) const
@@ -183,29 +209,62 @@ TEST_F(GridFixture, TakesThePlaceholdersPlaceAndIdAndRunsItsSetup)
     EXPECT_EQ(r.Width(), 300);
 }
 
-TEST(GridCell, NumbersShowWithAtMostFiveDecimalsAndTrailingZerosDropped)
+TEST(GridNumbers, ShownWithAtMostFiveDecimalsTrailingZerosDroppedAndTheUsersSeparator)
 {
+    const NumberFormat english;
+    const NumberFormat german{",", ".", "\x80"};
     struct Case {
         double value;
-        const char* shown;
+        const char* en;
+        const char* de;
     };
-    for (Case c : std::vector<Case>{{50, "50"},
-                                    {0.5, "0.5"},
-                                    {33.3333333, "33.33333"},
-                                    {12.345678, "12.34568"},
-                                    {-2.25, "-2.25"},
-                                    {0.000001, "0"},
-                                    {-0.000001, "0"}}) {
-        CUGCell cell;
-        cell.SetNumber(c.value);
-        EXPECT_EQ(cell.GetText(), c.shown) << c.value;
-        EXPECT_EQ(cell.GetNumber(), c.value); // the stored value is kept exactly
+    for (Case c : std::vector<Case>{{50, "50", "50"},
+                                    {0.5, "0.5", "0,5"},
+                                    {100.25, "100.25", "100,25"},
+                                    {33.3333333, "33.33333", "33,33333"},
+                                    {12.345678, "12.34568", "12,34568"},
+                                    {-2.25, "-2.25", "-2,25"},
+                                    {1234567.5, "1234567.5", "1234567,5"},
+                                    {0.000001, "0", "0"},
+                                    {-0.000001, "0", "0"}}) {
+        EXPECT_EQ(FormatNumber(c.value, english), c.en) << c.value;
+        EXPECT_EQ(FormatNumber(c.value, german), c.de) << c.value;
+    }
+    // A cell keeps the stored value exactly and shows it in the user's format.
+    CUGCell cell;
+    cell.SetNumber(1.0 / 3.0);
+    EXPECT_EQ(cell.GetNumber(), 1.0 / 3.0);
+    EXPECT_EQ(cell.GetText(), FormatNumber(1.0 / 3.0));
+    EXPECT_TRUE(cell.IsNumber());
+}
+
+TEST(GridNumbers, TextIsReadWithoutTheUsersThousandsSeparatorsAndCurrency)
+{
+    const NumberFormat english;
+    const NumberFormat german{",", ".", "\x80"};
+    struct Case {
+        const char* text;
+        double en;
+        double de;
+    };
+    for (Case c : std::vector<Case>{{"12.5", 12.5, 125},
+                                    {"12,5", 125, 12.5},
+                                    {"1,234.5", 1234.5, 1.2345},
+                                    {"1.234,5", 1.2345, 1234.5},
+                                    {"\x80 7,25", 0, 7.25},
+                                    {"  -3", -3, -3},
+                                    {"0", 0, 0},
+                                    {"abc", 0, 0},
+                                    {"12abc", 12, 12},
+                                    {"", 0, 0}}) {
+        EXPECT_DOUBLE_EQ(ReadNumber(c.text, english), c.en) << c.text;
+        EXPECT_DOUBLE_EQ(ReadNumber(c.text, german), c.de) << c.text;
     }
     CUGCell text;
     text.SetText("abc");
     EXPECT_EQ(text.GetNumber(), 0.0);
-    text.SetText("12.5");
-    EXPECT_EQ(text.GetNumber(), 12.5);
+    text.SetText(FormatNumber(12.5));
+    EXPECT_EQ(text.GetNumber(), 12.5); // what the grid shows reads back
     EXPECT_FALSE(text.IsNumber());
 }
 
@@ -244,8 +303,12 @@ TEST_F(GridFixture, ClickMovesTheRowThenReachesTheClickHook)
     Click(CellCentre(-1, 1));
     EXPECT_EQ(grid.log, (Log{"row 2 1", "SH -1 1 down", "SH -1 1 up"}));
     grid.log.clear();
+    DoubleClick(CellCentre(-1, 3));
+    EXPECT_EQ(grid.log, (Log{"row 1 3", "SH -1 3 down", "SH -1 3 up", "SHD -1 3", "SH -1 3 up"}));
+    grid.log.clear();
     Click(CellCentre(1, -1));
-    EXPECT_EQ(grid.log, (Log{"TH 1 -1 down", "TH 1 -1 up"}));
+    Click(CellCentre(1, -1), Qt::RightButton);
+    EXPECT_EQ(grid.log, (Log{"TH 1 -1 down", "TH 1 -1 up", "THR 1 -1 down", "THR 1 -1 up"}));
     grid.log.clear();
     Click(QPoint(CellCentre(0, 0).x(), 150)); // below the last row
     EXPECT_EQ(grid.log, (Log{"L 0 -1 down", "L 0 -1 up"}));
@@ -268,14 +331,12 @@ TEST_F(GridFixture, CheckBoxTogglesBeforeTheClickHooksUnlessReadOnly)
 TEST_F(GridFixture, EditorStaysOpenWhileTheFinishHookAnswersFalse)
 {
     grid.onDClicked = [&] { grid.StartEdit(); };
-    const QPoint p = CellCentre(0, 1);
-    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, p);
-    Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, p);
-    Mouse(QEvent::MouseButtonDblClick, Qt::LeftButton, p);
-    Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, p);
+    DoubleClick(CellCentre(0, 1));
+    // The release of the double click still arrives, although the editor has the focus by then.
     EXPECT_EQ(grid.log, (Log{"row -1 1", "L 0 1 down", "L 0 1 up", "D 0 1", "edit 0 1", "L 0 1 up"}));
     ASSERT_NE(Editor(), nullptr);
     ASSERT_TRUE(grid.IsEditing());
+    EXPECT_TRUE(Editor()->hasFocus());
 
     grid.log.clear();
     grid.finishAnswers = {false, true};
@@ -357,4 +418,117 @@ TEST_F(GridFixture, ArrowKeysMoveTheCurrentCell)
     QTest::keyClick(view, Qt::Key_End);
     QTest::keyClick(view, Qt::Key_Down); // stays on the last row
     EXPECT_EQ(grid.GetCurrentRow(), 3);
+}
+
+TEST_F(GridFixture, AnEditEndsCancelledBeforeTheRowsChangeUnderIt)
+{
+    // Otherwise the text typed for one row would end up in whatever row has its place afterwards.
+    struct Case {
+        const char* what;
+        std::function<void(CUGCtrl&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"row count", [](CUGCtrl& g) { g.SetNumberRows(6); }},
+        {"insert", [](CUGCtrl& g) { g.InsertRow(0); }},
+        {"delete", [](CUGCtrl& g) { g.DeleteRow(0); }},
+        {"column count", [](CUGCtrl& g) { g.SetNumberCols(4); }},
+    };
+    for (const Case& c : cases) {
+        grid.SetNumberCols(3);
+        grid.SetNumberRows(4);
+        grid.QuickSetText(0, 2, "old");
+        grid.GotoCell(0, 2);
+        ASSERT_EQ(grid.StartEdit(), UG_SUCCESS) << c.what;
+        Editor()->setText("typed");
+        grid.log.clear();
+        c.change(grid);
+        EXPECT_EQ(grid.log, (Log{"finish 0 2 typed cancelled true"})) << c.what;
+        EXPECT_FALSE(grid.IsEditing()) << c.what;
+        for (long r = 0; r < grid.GetNumberRows(); ++r)
+            EXPECT_NE(grid.QuickGetText(0, r), "typed") << c.what;
+    }
+}
+
+TEST_F(GridFixture, ScrollingEndsAnEditThroughTheFinishHook)
+{
+    for (bool answer : {true, false}) {
+        grid.SetNumberRows(40);
+        grid.GotoCell(0, 1);
+        ASSERT_EQ(grid.StartEdit(), UG_SUCCESS);
+        Editor()->setText("7");
+        grid.log.clear();
+        grid.finishAnswers = {answer};
+        auto* bar = view->findChild<QScrollBar*>(QString(), Qt::FindDirectChildrenOnly);
+        for (QScrollBar* b : view->findChildren<QScrollBar*>(QString(), Qt::FindDirectChildrenOnly))
+            if (b->orientation() == Qt::Vertical)
+                bar = b;
+        ASSERT_TRUE(bar->isVisible());
+        bar->setValue(3);
+        EXPECT_EQ(grid.log, (Log{std::string("finish 0 1 7 ") + (answer ? "true" : "false")})) << answer;
+        EXPECT_EQ(grid.IsEditing(), !answer);
+        EXPECT_EQ(grid.QuickGetText(0, 1), answer ? "7" : "");
+        if (!answer) {
+            // Still over its cell, which has moved up with the rows.
+            EXPECT_EQ(Editor()->geometry().top(), grid.GetTH_Height() + (1 - 3) * grid.GetRowHeight() + 1);
+            grid.CancelEdit();
+        }
+        bar->setValue(0);
+        grid.QuickSetText(0, 1, "");
+    }
+}
+
+TEST_F(GridFixture, AnErrorInAHookIsReportedOnceAndAbandonsTheRestOfItsAction)
+{
+    TestResponder responder;
+    grid.onRowChange = [](long, long) { throw std::invalid_argument("index 9 outside the array"); };
+    // From the user: the click's later hooks do not run, the grid goes on.
+    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, CellCentre(0, 2));
+    EXPECT_EQ(grid.log, (Log{"row -1 2"}));
+    ASSERT_EQ(responder.Messages().size(), 1u);
+    EXPECT_EQ(responder.Messages()[0].text, "index 9 outside the array");
+    Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, CellCentre(0, 2));
+    EXPECT_EQ(grid.log.back(), "L 0 2 up");
+
+    // From an operation the grid's code calls inside a handler: the error reaches that handler,
+    // whose remaining steps do not run.
+    bool handlerGoesOn = false;
+    struct Owner : CWnd {
+        std::function<void()> run;
+        bool OnCommand(int) override
+        {
+            run();
+            return true;
+        }
+    } owner;
+    owner.run = [&] {
+        grid.SetNumberRows(1); // the current row 2 goes away: a row change
+        handlerGoesOn = true;
+    };
+    owner.PostCommand(4050);
+    QApplication::processEvents();
+    EXPECT_FALSE(handlerGoesOn);
+    EXPECT_EQ(responder.Messages().size(), 2u);
+    EXPECT_EQ(grid.GetNumberRows(), 1);
+}
+
+TEST(GridLifetime, AGridDeletedInsideItsOwnHookLeavesNothingBehindThatIsStillUsed)
+{
+    // The host may close the module's dialog while one of its grid's hooks waits in a host call.
+    struct Holder {
+        CDialog dialog{kGridDialog};
+        LoggingGrid grid;
+    };
+    auto* holder = new Holder;
+    ASSERT_TRUE(holder->dialog.Create());
+    ASSERT_TRUE(holder->grid.AttachGrid(&holder->dialog, 3001));
+    holder->dialog.ShowWindow(SW_SHOW);
+    QPointer<QWidget> view;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "3998" && w->isVisible())
+            view = w->findChild<QWidget*>("3001");
+    ASSERT_FALSE(view.isNull());
+    holder->grid.onLClicked = [&](int) { delete holder; };
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(60, 30));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view.isNull());
 }
