@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <locale.h>
 
 namespace fw {
 namespace {
@@ -18,6 +19,28 @@ bool OnlySpaces(const char* p)
         ++p;
     return *p == '\0';
 }
+
+// The platform's data exchange writes and reads numbers in the C locale. The toolkit sets the C
+// library's locale from the environment, so this thread is switched to "C" for the conversion.
+class CNumbers {
+public:
+    CNumbers() : m_previous(Locale() ? uselocale(Locale()) : locale_t(0)) {}
+    ~CNumbers()
+    {
+        if (m_previous)
+            uselocale(m_previous);
+    }
+    CNumbers(const CNumbers&) = delete;
+    CNumbers& operator=(const CNumbers&) = delete;
+
+private:
+    static locale_t Locale()
+    {
+        static locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+        return c;
+    }
+    locale_t m_previous;
+};
 
 } // namespace
 
@@ -30,6 +53,7 @@ void CDataExchange::Fail()
 
 std::string FormatDouble(double value)
 {
+    CNumbers c;
     char buf[40];
     for (int precision = 15; precision <= 17; ++precision) {
         std::snprintf(buf, sizeof buf, "%.*g", precision, value);
@@ -41,6 +65,7 @@ std::string FormatDouble(double value)
 
 bool ParseDouble(const std::string& text, double& value)
 {
+    CNumbers c;
     const char* s = text.c_str();
     char* end = nullptr;
     errno = 0;
@@ -53,6 +78,7 @@ bool ParseDouble(const std::string& text, double& value)
 
 bool ParseInt(const std::string& text, int& value)
 {
+    CNumbers c;
     const char* s = text.c_str();
     char* end = nullptr;
     errno = 0;

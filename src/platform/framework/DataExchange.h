@@ -41,7 +41,8 @@ void DDX_Control(CDataExchange* dx, int id, CWnd& control);
 // After the DDX_Text of an int: outside [min, max] shows the range message and fails.
 void DDV_MinMaxInt(CDataExchange* dx, int value, int min, int max);
 
-// The text a double is shown with (shortest exact form), and the parser for it.
+// The text a double is shown with (shortest exact form, '.' as the decimal point whatever the
+// user's locale), and the parser for it.
 std::string FormatDouble(double value);
 bool ParseDouble(const std::string& text, double& value);
 bool ParseInt(const std::string& text, int& value);
