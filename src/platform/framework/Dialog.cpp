@@ -139,7 +139,8 @@ public:
 };
 
 // Scroll codes for a slider. Dragging: 5 per move, 4 at release, 8. Keys and clicks beside the
-// thumb: their line or page code, 8 when the key or button is released.
+// thumb: their line or page code, 8 when the key or button is released. The wheel: a line code
+// and 8 at once.
 class SliderRouter : public QObject {
 public:
     SliderRouter(QSlider* slider, DialogWidget* host) : QObject(slider), m_slider(slider), m_host(host)
@@ -172,20 +173,39 @@ public:
             case QAbstractSlider::SliderToMaximum:
                 code = TB_BOTTOM;
                 break;
+            case QAbstractSlider::SliderMove:
+                if (m_slider->isSliderDown())
+                    return; // dragging: the moves come through sliderMoved
+                // The toolkit's own moves: the last step of a held click beside the thumb, which
+                // stops under the pointer, and the wheel. Before the action the value is the old one.
+                if (m_slider->sliderPosition() == m_slider->value())
+                    return;
+                if (m_slider->sliderPosition() > m_slider->value())
+                    code = m_buttonHeld ? TB_PAGEDOWN : TB_LINEDOWN;
+                else
+                    code = m_buttonHeld ? TB_PAGEUP : TB_LINEUP;
+                break;
             default:
-                return; // thumb moves come through sliderMoved
+                return;
             }
             // The control has moved already when the handler hears of it.
             int pos = m_slider->sliderPosition();
             m_slider->setValue(pos);
             Send(code, pos);
-            m_pendingEnd = true;
+            if (action == QAbstractSlider::SliderMove && !m_buttonHeld)
+                Send(TB_ENDTRACK, pos); // no release will follow
+            else
+                m_pendingEnd = true;
         });
     }
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override
     {
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)
+            m_buttonHeld = true;
+        else if (e->type() == QEvent::MouseButtonRelease)
+            m_buttonHeld = false;
         if ((e->type() == QEvent::MouseButtonRelease || e->type() == QEvent::KeyRelease) && m_pendingEnd) {
             auto* k = e->type() == QEvent::KeyRelease ? static_cast<QKeyEvent*>(e) : nullptr;
             if (!k || !k->isAutoRepeat()) {
@@ -205,9 +225,10 @@ private:
     QSlider* m_slider;
     DialogWidget* m_host;
     bool m_pendingEnd = false;
+    bool m_buttonHeld = false;
 };
 
-// Focus loss of a combo box (not to its own list).
+// Focus gain and loss of a combo box (not to and from its own list).
 class ComboFocusFilter : public QObject {
 public:
     ComboFocusFilter(QComboBox* box, DialogWidget* host, int id) : QObject(box), m_host(host), m_id(id)
@@ -222,6 +243,9 @@ protected:
         if (e->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason &&
             !QApplication::activePopupWidget()) {
             ToOwner(m_host, [this](CDialog* d) { d->OnComboNotify(m_id, CBN_KILLFOCUS); });
+        } else if (e->type() == QEvent::FocusIn &&
+                   static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason) {
+            ToOwner(m_host, [this](CDialog* d) { d->OnComboNotify(m_id, CBN_SETFOCUS); });
         }
         return false;
     }

@@ -21,19 +21,21 @@ enum class ControlKind {
     Placeholder, // shows nothing; a grid takes its place and size
 };
 
-// Control styles (combine with |).
+// Control styles (combine with |). Some only say what every control of the kind looks like here
+// anyway; templates keep them so that they read like the resource they stand for.
 constexpr unsigned StyleCenter = 0x0001;      // statics, edits
 constexpr unsigned StyleRight = 0x0002;       // statics, edits
 constexpr unsigned StyleReadOnly = 0x0004;    // edits
 constexpr unsigned StyleMultiLine = 0x0008;   // edits
-constexpr unsigned StyleAutoHScroll = 0x0010; // edits
+constexpr unsigned StyleAutoHScroll = 0x0010; // edits: text scrolls past the field (always here)
 constexpr unsigned StyleSort = 0x0020;        // combo boxes: entries kept sorted
-constexpr unsigned StyleVScroll = 0x0040;     // combo boxes: the list scrolls
+constexpr unsigned StyleVScroll = 0x0040;     // combo boxes: the list scrolls (always, when long)
 constexpr unsigned StyleNoTicks = 0x0080;     // sliders
-constexpr unsigned StyleBoth = 0x0100;        // sliders: thumb pointing both ways
+constexpr unsigned StyleBoth = 0x0100;        // sliders: thumb pointing both ways (always here)
 constexpr unsigned StyleHidden = 0x0200;      // created invisible
 constexpr unsigned StyleDisabled = 0x0400;    // created disabled
-constexpr unsigned StyleBorder = 0x0800;
+constexpr unsigned StyleBorder = 0x0800;      // edits: framed (always here)
+constexpr unsigned StyleTabStop = 0x1000;     // reached with Tab (every control that takes the focus is)
 
 // Dialog styles.
 constexpr unsigned DialogSysMenu = 0x1;    // system menu, so a close box

@@ -18,6 +18,7 @@ constexpr unsigned TB_ENDTRACK = 8;
 
 // OnComboNotify codes.
 constexpr unsigned CBN_SELCHANGE = 1;  // the user chose another entry
+constexpr unsigned CBN_SETFOCUS = 3;   // the box got the keyboard focus (not back from its list)
 constexpr unsigned CBN_KILLFOCUS = 4;  // the box lost the keyboard focus
 constexpr unsigned CBN_EDITCHANGE = 5; // the user changed the edit field (after it is shown)
 constexpr unsigned CBN_EDITUPDATE = 6; // the user changed the edit field (before it is shown)

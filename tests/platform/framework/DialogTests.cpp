@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
@@ -190,12 +191,59 @@ TEST(DialogRouting, DraggingTheSliderGivesTrackCodesThenPositionThenEnd)
     EXPECT_EQ(dlg.log, (std::vector<std::string>{"5", "5", "5", "4", "8"}));
     EXPECT_GT(dlg.slider.GetPos(), 0);
 
-    // A key gives its line code, and the end code when it is released.
-    dlg.log.clear();
+    // Keys, clicks beside the thumb and the wheel: their line or page code, then the end code.
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::vector<std::string> codes;
+        int pos;
+    };
+    const QPoint left(3, s->height() / 2), right(s->width() - 3, s->height() / 2);
+    auto wheel = [&](int delta) {
+        QWheelEvent e(QPointF(thumb), QPointF(s->mapToGlobal(thumb)), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(s, &e);
+    };
+    const std::vector<Case> cases = {
+        {"key right",
+         [&] {
+             QTest::keyPress(s, Qt::Key_Right);
+             QTest::keyRelease(s, Qt::Key_Right);
+         },
+         {"1", "8"},
+         51},
+        {"key home",
+         [&] {
+             QTest::keyPress(s, Qt::Key_Home);
+             QTest::keyRelease(s, Qt::Key_Home);
+         },
+         {"6", "8"},
+         0},
+        {"click right of the thumb",
+         [&] {
+             mouse(QEvent::MouseButtonPress, right, Qt::LeftButton);
+             mouse(QEvent::MouseButtonRelease, right, Qt::NoButton);
+         },
+         {"3", "8"},
+         70},
+        {"click left of the thumb",
+         [&] {
+             mouse(QEvent::MouseButtonPress, left, Qt::LeftButton);
+             mouse(QEvent::MouseButtonRelease, left, Qt::NoButton);
+         },
+         {"2", "8"},
+         30},
+        {"wheel forward", [&] { wheel(120); }, {"1", "8"}, 53},
+        {"wheel back", [&] { wheel(-120); }, {"0", "8"}, 47},
+    };
     s->setFocus();
-    QTest::keyPress(s, Qt::Key_Right);
-    QTest::keyRelease(s, Qt::Key_Right);
-    EXPECT_EQ(dlg.log, (std::vector<std::string>{"1", "8"}));
+    for (const Case& c : cases) {
+        dlg.slider.SetPos(50);
+        dlg.log.clear();
+        c.act();
+        EXPECT_EQ(dlg.log, c.codes) << c.what;
+        EXPECT_EQ(dlg.slider.GetPos(), c.pos) << c.what;
+    }
 
     // Setting the position from code sends nothing.
     dlg.log.clear();
@@ -240,7 +288,8 @@ TEST(DialogRouting, ComboBoxNotifiesUserActionsOnly)
 
     dlg.log.clear();
     dlg.GetDlgItem(3033)->SetFocus();
-    EXPECT_EQ(dlg.log, (std::vector<std::string>{"combo 3021 4"}));
+    box->setFocus();
+    EXPECT_EQ(dlg.log, (std::vector<std::string>{"combo 3021 4", "combo 3021 3"}));
 }
 
 TEST(DialogRouting, PostedCommandArrivesAfterTheCurrentHandler)
@@ -392,6 +441,20 @@ TEST(ModelessDialog, ReleasedAfterItsOwnHandlerNeverDuringIt)
     QApplication::processEvents();
     EXPECT_TRUE(released);
     delete dlg;
+
+    // The object deleted from inside its own handler (the host closing the module's dialog while
+    // the dialog waits in a host call): the window vanishes now and is deleted after the handler.
+    auto* doomed = new RecordingDialog;
+    ASSERT_TRUE(doomed->Create());
+    doomed->ShowWindow(SW_SHOW);
+    QPointer<QWidget> window = Find(*doomed, 0);
+    QPointer<QWidget> button = Find(*doomed, 3011);
+    doomed->onCommand = [&](int) { delete doomed; };
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_FALSE(window.isNull());
+    EXPECT_FALSE(window->isVisible());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
 
     // Outside any handler the window goes at once.
     released = false;
