@@ -1,0 +1,31 @@
+#pragma once
+// CUGCtrlEx: the grid control with one width rule per column. Fixed columns keep their width; the
+// shared columns divide what the side heading, the vertical scroll bar and the visible fixed
+// columns leave of the grid window's width (remainder pixels stay empty at the right edge). The
+// rules are made once, at construction, from the grid's column table.
+
+#include "platform/gridkit/UGCtrl.h"
+#include "splinta/ui/grids/ColumnAdjustData.h"
+#include "splinta/ui/grids/GridColumnDef.h"
+
+#include <span>
+#include <vector>
+
+class CUGCtrlEx : public ug::CUGCtrl {
+public:
+    explicit CUGCtrlEx(std::span<const GridColumnDef> columns);
+    ~CUGCtrlEx() override;
+
+    // Gives every column its width by the rules; nothing while the grid has no window.
+    void AdjustColumnWidths();
+
+    const std::vector<ColumnAdjustData_t>& ColumnRules() const { return m_columns; }
+
+    // The widths the rules give, for a window width, scroll bar width and side-heading width. A
+    // shared column may come out at 0 or less when the fixed columns do not fit.
+    static std::vector<int> ComputeColumnWidths(const std::vector<ColumnAdjustData_t>& columns,
+                                                int windowWidth, int scrollBarWidth, int sideHeadingWidth);
+
+protected:
+    std::vector<ColumnAdjustData_t> m_columns;
+};
