@@ -302,7 +302,7 @@ QWidget* BuildControl(const ControlTemplate& c, DialogWidget* parent)
         if (c.style & StyleMultiLine) {
             auto* m = new QTextEdit(parent);
             m->setAcceptRichText(false);
-            m->setReadOnly(c.style & StyleReadOnly);
+            SetEditReadOnly(m, c.style & StyleReadOnly);
             m->setProperty("fwAlignment", int(AlignmentOf(c.style)));
             m->setPlainText(text);
             m->selectAll();
@@ -311,7 +311,7 @@ QWidget* BuildControl(const ControlTemplate& c, DialogWidget* parent)
             w = m;
         } else {
             auto* e = new QLineEdit(text, parent);
-            e->setReadOnly(c.style & StyleReadOnly);
+            SetEditReadOnly(e, c.style & StyleReadOnly);
             e->setAlignment(AlignmentOf(c.style) | Qt::AlignVCenter);
             w = e;
         }

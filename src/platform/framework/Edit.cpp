@@ -2,9 +2,11 @@
 
 #include "WndImpl.h"
 
+#include <QApplication>
 #include <QLineEdit>
-
+#include <QPalette>
 #include <QTextEdit>
+
 #include <algorithm>
 
 namespace fw {
@@ -19,13 +21,26 @@ bool CEdit::IsReadOnly() const
     return false;
 }
 
-void CEdit::SetReadOnly(bool readOnly)
+void SetEditReadOnly(QWidget* w, bool readOnly)
 {
-    QWidget* w = WidgetOf(this);
     if (auto* e = qobject_cast<QLineEdit*>(w))
         e->setReadOnly(readOnly);
     else if (auto* m = qobject_cast<QTextEdit*>(w))
         m->setReadOnly(readOnly);
+    else
+        return;
+    QPalette p = w->palette();
+    const QPalette standard = QApplication::palette(w);
+    for (auto group : {QPalette::Active, QPalette::Inactive})
+        p.setColor(group, QPalette::Base,
+                   readOnly ? standard.color(group, QPalette::Window)
+                            : standard.color(group, QPalette::Base));
+    w->setPalette(p);
+}
+
+void CEdit::SetReadOnly(bool readOnly)
+{
+    SetEditReadOnly(WidgetOf(this), readOnly);
 }
 
 void CEdit::SetSel(int start, int end)

@@ -37,6 +37,10 @@ void AttachWidget(CWnd& wnd, QWidget* widget, CWnd* parent);
 void AdoptWidget(CWnd& wnd, QWidget* widget, CWnd* parent);
 QWidget* WidgetOf(const CWnd* wnd);
 
+// Makes an edit field (single- or multi-line) read-only or editable; a read-only one is drawn on
+// the dialog's face, as the platform draws it.
+void SetEditReadOnly(QWidget* edit, bool readOnly);
+
 // Destroys the window now, PostNcDestroy last. Only where none of its events is being handled.
 void DestroyNow(CWnd& wnd);
 

@@ -5,6 +5,7 @@
 #include "platform/framework/ComboBox.h"
 #include "platform/framework/DataExchange.h"
 #include "platform/framework/Dialog.h"
+#include "platform/framework/Edit.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/Messages.h"
 #include "platform/framework/SliderCtrl.h"
@@ -163,6 +164,17 @@ TEST(DialogTemplate, EveryControlSitsAtItsConvertedRectangleWithItsId)
     EXPECT_TRUE(static_cast<QPushButton*>(Find(dlg, 1))->isDefault());
     EXPECT_FALSE(static_cast<QPushButton*>(Find(dlg, 2))->isDefault());
     EXPECT_EQ(static_cast<QSlider*>(Find(dlg, 3002))->maximum(), 100);
+    // A read-only field sits on the dialog's face; an editable one is white.
+    auto face = [&](int id) {
+        QWidget* w = Find(dlg, id);
+        return w->palette().color(QPalette::Base) == w->palette().color(QPalette::Window);
+    };
+    EXPECT_TRUE(face(3027));
+    EXPECT_FALSE(face(3033));
+    static_cast<CEdit*>(dlg.GetDlgItem(3033))->SetReadOnly(true);
+    EXPECT_TRUE(face(3033));
+    static_cast<CEdit*>(dlg.GetDlgItem(3033))->SetReadOnly(false);
+    EXPECT_FALSE(face(3033));
 }
 
 TEST(DialogRouting, DraggingTheSliderGivesTrackCodesThenPositionThenEnd)
