@@ -1,0 +1,122 @@
+#include "splinta/ui/dialogs/DlgDefinePointData.h"
+
+#include "platform/framework/DataExchange.h"
+#include "platform/framework/ErrorBoundary.h"
+#include "platform/framework/MessageBox.h"
+#include "platform/framework/Messages.h"
+#include "platform/framework/ModuleState.h"
+#include "splinta/plugin/HostGate.h"
+#include "splinta/plugin/HostOps.h"
+#include "splinta/ui/dialogs/DialogTexts.h"
+
+#include <cmath>
+
+const fw::DialogTemplate kDefinePointDataTemplate{
+    3001,
+    "Define point/vector data",
+    209,
+    111,
+    fw::DialogCaption | fw::DialogModalFrame | fw::DialogSysMenu,
+    {
+        {3013, fw::ControlKind::Edit, 39, 17, 82, 14, "", fw::StyleBorder | fw::StyleAutoHScroll},
+        {3014, fw::ControlKind::Edit, 39, 37, 82, 14, "", fw::StyleBorder | fw::StyleAutoHScroll},
+        {3015, fw::ControlKind::Edit, 39, 57, 82, 14, "", fw::StyleBorder | fw::StyleAutoHScroll},
+        {3011, fw::ControlKind::PushButton, 143, 36, 59, 14, "Pick..."},
+        {1, fw::ControlKind::DefPushButton, 79, 90, 50, 14, "OK"},
+        {2, fw::ControlKind::PushButton, 152, 90, 50, 14, "Abbrechen"},
+        {-1, fw::ControlKind::Static, 16, 19, 16, 8, "x", fw::StyleRight},
+        {-1, fw::ControlKind::Static, 16, 40, 16, 8, "y", fw::StyleRight},
+        {-1, fw::ControlKind::Static, 15, 60, 16, 8, "z", fw::StyleRight},
+    }};
+
+CDlgDefinePointData::CDlgDefinePointData(fw::CWnd* parent) : CDialog(kDefinePointDataTemplate, parent) {}
+
+bool CDlgDefinePointData::OnInitDialog()
+{
+    const bool result = CDialog::OnInitDialog();
+    dialogs::TranslateDialogTexts(*this, {fw::IDOK, fw::IDCANCEL, kPickCommandId});
+    return result;
+}
+
+void CDlgDefinePointData::DoDataExchange(fw::CDataExchange* dx)
+{
+    fw::DDX_Text(dx, kEditX, m_x);
+    fw::DDX_Text(dx, kEditY, m_y);
+    fw::DDX_Text(dx, kEditZ, m_z);
+}
+
+bool CDlgDefinePointData::OnCommand(int id)
+{
+    if (id == kPickCommandId) {
+        EndDialog(kPickCommandId);
+        return true;
+    }
+    return CDialog::OnCommand(id);
+}
+
+bool EditPointData(fw::CWnd* parent, bool vectorMode, double& x, double& y, double& z)
+{
+    double point[3] = {x, y, z};
+    bool result = false;
+    for (;;) {
+        CDlgDefinePointData dlg(parent);
+        dlg.m_x = point[0];
+        dlg.m_y = point[1];
+        dlg.m_z = point[2];
+        const int answer = dlg.DoModal();
+        if (answer == fw::IDOK) {
+            x = dlg.m_x;
+            y = dlg.m_y;
+            z = dlg.m_z;
+            return true;
+        }
+        // Cancel, and a dialog that could not be opened, end the loop (reopening would not help).
+        if (answer != CDlgDefinePointData::kPickCommandId)
+            return result;
+        if (parent)
+            parent->ShowWindow(fw::SW_HIDE);
+        RunInteractive(vectorMode ? &PickVectorCallback : &PickPointCallback, HostAddress(point));
+        if (parent)
+            parent->ShowWindow(fw::SW_SHOW);
+        result = true;
+    }
+}
+
+extern "C" uint32_t PickPointCallback(uint32_t target)
+{
+    fw::ModuleStateGuard state;
+    fw::GuardedCall([target] {
+        auto* p = reinterpret_cast<double*>(static_cast<uintptr_t>(target));
+        double picked[3] = {p[0], p[1], p[2]};
+        if (PickPoint(picked, 0) != 0) {
+            p[0] = picked[0];
+            p[1] = picked[1];
+            p[2] = picked[2];
+        }
+    });
+    return 0;
+}
+
+extern "C" uint32_t PickVectorCallback(uint32_t target)
+{
+    fw::ModuleStateGuard state;
+    fw::GuardedCall([target] {
+        auto* p = reinterpret_cast<double*>(static_cast<uintptr_t>(target));
+        double a[3] = {0.0, 0.0, 0.0};
+        double b[3] = {0.0, 0.0, 0.0};
+        if (PickPoint(a, 1) == 0 || PickPoint(b, 1) == 0)
+            return;
+        const double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        if (length > 1e-5) {
+            p[0] = d[0] / length;
+            p[1] = d[1] / length;
+            p[2] = d[2] / length;
+        } else {
+            p[0] = 0.0;
+            p[1] = 0.0;
+            p[2] = 1.0;
+        }
+    });
+    return 0;
+}
