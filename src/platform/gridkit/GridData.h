@@ -28,6 +28,7 @@ struct CUGCtrl::Data {
     int hMode = UG_SCROLLNORMAL;
     bool userSizing = true;
     bool hints = false;
+    unsigned layoutChanges = 0; // counts row and column structure changes
 
     CUGCell* Cell(int col, long row)
     {

@@ -736,6 +736,7 @@ void GridView::FinishEdit(bool cancelled, int continueKey)
     const std::string text = fw::FromQString(qtext);
     bool done = true;
     CUGCtrl* g = m_grid;
+    const unsigned layout = D().layoutChanges;
     {
         // While the hook runs (it may show a message box) the editor's focus loss is no finish.
         m_finishing = true;
@@ -747,7 +748,8 @@ void GridView::FinishEdit(bool cancelled, int continueKey)
     }
     if (!m_grid)
         return;
-    if (cancelled) {
+    // The hook changed the rows: the cell the text was typed for is not where it was.
+    if (cancelled || D().layoutChanges != layout) {
         CloseEditor();
         return;
     }

@@ -73,8 +73,10 @@ int CUGCtrl::SetNumberCols(int count)
     Data& d = *m_data;
     if (count < 0)
         return UG_ERROR;
-    if (count != d.cols)
+    if (count != d.cols) {
         CancelEdit();
+        ++d.layoutChanges;
+    }
     d.colWidths.resize(size_t(count), d.defColWidth);
     d.top.resize(size_t(count), Data::HeadingCell());
     for (auto& row : d.body)
@@ -98,6 +100,7 @@ int CUGCtrl::SetNumberRows(long count)
         return UG_ERROR;
     // An open editor belongs to a row of the old content; it must not end in the new one.
     CancelEdit();
+    ++d.layoutChanges;
     d.body.resize(size_t(count), d.NewRow());
     d.side.resize(size_t(count), Data::HeadingCell());
     d.rows = count;
@@ -123,6 +126,7 @@ int CUGCtrl::InsertRow(long row)
     if (row < 0 || row > d.rows)
         return UG_ERROR;
     CancelEdit();
+    ++d.layoutChanges;
     d.body.insert(d.body.begin() + row, d.NewRow());
     d.side.insert(d.side.begin() + row, Data::HeadingCell());
     ++d.rows;
@@ -141,6 +145,7 @@ int CUGCtrl::DeleteRow(long row)
     if (row < 0 || row >= d.rows)
         return UG_ERROR;
     CancelEdit();
+    ++d.layoutChanges;
     d.body.erase(d.body.begin() + row);
     d.side.erase(d.side.begin() + row);
     --d.rows;

@@ -42,6 +42,7 @@ public:
     std::function<void()> onDClicked;
     std::function<void(long, long)> onRowChange;
     std::function<void(int)> onLClicked;
+    std::function<void()> onEditFinish;
     bool setupRan = false;
 
     void OnSetup() override
@@ -103,6 +104,8 @@ public:
     }
     bool OnEditFinish(int c, long r, const std::string& text, bool cancelled) override
     {
+        if (onEditFinish)
+            onEditFinish();
         bool answer = true;
         if (!finishAnswers.empty()) {
             answer = finishAnswers.front();
@@ -447,6 +450,16 @@ TEST_F(GridFixture, AnEditEndsCancelledBeforeTheRowsChangeUnderIt)
         for (long r = 0; r < grid.GetNumberRows(); ++r)
             EXPECT_NE(grid.QuickGetText(0, r), "typed") << c.what;
     }
+    // Nor when the finish hook itself changes the rows and then lets the edit end.
+    grid.GotoCell(0, 0);
+    ASSERT_EQ(grid.StartEdit(), UG_SUCCESS);
+    Editor()->setText("typed");
+    grid.finishAnswers = {true};
+    grid.onEditFinish = [&] { grid.DeleteRow(0); };
+    QTest::keyClick(Editor(), Qt::Key_Return);
+    EXPECT_FALSE(grid.IsEditing());
+    for (long r = 0; r < grid.GetNumberRows(); ++r)
+        EXPECT_NE(grid.QuickGetText(0, r), "typed");
 }
 
 TEST_F(GridFixture, ScrollingEndsAnEditThroughTheFinishHook)
