@@ -9,17 +9,20 @@
 #include "host/core/ScriptedInteraction.h"
 #include "platform/framework/Dialog.h"
 #include "platform/framework/TestResponder.h"
+#include "platform/framework/WinApp.h"
 #include "splinta/persistence/AppSettings.h"
 #include "splinta/plugin/Entry.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -39,6 +42,29 @@ inline QWidget* FindWidget(const fw::CDialog& d, int id)
     if (top == nullptr || id == 0)
         return top;
     return top->findChild<QWidget*>(QString::number(id));
+}
+
+// Sends the mouse events of a double click at p (widget coordinates).
+inline void DoubleClickAt(QWidget* w, QPoint p)
+{
+    const auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
+        QMouseEvent e(type, p, w->mapToGlobal(p), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+}
+
+inline void ClickAt(QWidget* w, QPoint p)
+{
+    const auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
+        QMouseEvent e(type, p, w->mapToGlobal(p), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
 }
 
 // Presses the button as the user does.
@@ -102,6 +128,32 @@ private:
     std::filesystem::path m_path;
     CAppSettings* m_previous;
     std::unique_ptr<CAppSettings> m_settings;
+};
+
+// An application object with a per-user profile of its own, removed afterwards.
+class TestProfile {
+public:
+    TestProfile() : m_app(AppName().c_str()) { m_app.SetRegistryKey("QuendalTest"); }
+    ~TestProfile()
+    {
+        std::error_code ignored;
+        std::filesystem::remove(File(), ignored);
+    }
+    TestProfile(const TestProfile&) = delete;
+    TestProfile& operator=(const TestProfile&) = delete;
+    fw::CWinApp& App() { return m_app; }
+
+private:
+    static std::string AppName() { return "SplintaDialogsTest-" + std::to_string(getpid()); }
+    static std::string File()
+    {
+        const char* xdg = std::getenv("XDG_CONFIG_HOME");
+        const char* home = std::getenv("HOME");
+        const std::string base =
+            xdg != nullptr && *xdg != 0 ? xdg : std::string(home ? home : ".") + "/.config";
+        return base + "/QuendalTest/" + AppName() + ".conf";
+    }
+    fw::CWinApp m_app;
 };
 
 // The scripted user, telling the test when a point is asked for.
