@@ -96,18 +96,40 @@ static uint32_t CollectSelectionCallback(uint32_t recordAddress)
 }
 }
 
+namespace {
+
+// Shows the entities hidden for a selection again, however the selection ends: a failure must not
+// leave parts of the user's drawing invisible.
+class UsedEntitiesHidden {
+public:
+    explicit UsedEntitiesHidden(CSetOfAxes* axes) : m_axes(axes)
+    {
+        if (m_axes)
+            m_axes->HideUsedEntities();
+    }
+    ~UsedEntitiesHidden()
+    {
+        if (m_axes)
+            fw::GuardedCall([this] { m_axes->ShowUsedEntities(); });
+    }
+    UsedEntitiesHidden(const UsedEntitiesHidden&) = delete;
+    UsedEntitiesHidden& operator=(const UsedEntitiesHidden&) = delete;
+
+private:
+    CSetOfAxes* m_axes;
+};
+
+} // namespace
+
 void CExplodeAxis::AddSelectedEntities(CSetOfAxes& axes, int32_t parentId, bool hideUsed)
 {
-    if (hideUsed)
-        axes.HideUsedEntities();
+    const UsedEntitiesHidden hidden(hideUsed ? &axes : nullptr);
     CEntityRecordList records;
     SelectionBuffer buffer{};
     buffer.m_list = &records;
     SetSelectionFilter(TypeMask.m_low, TypeMask.m_high);
     SelectEntities(&CollectSelectionCallback, &buffer, buffer.m_outputArea);
     AppendSelection(records, parentId, axes);
-    if (hideUsed)
-        axes.ShowUsedEntities();
 }
 
 void CExplodeAxis::AppendSelection(const CEntityRecordList& records, int32_t parentId, CSetOfAxes& axes)

@@ -1,6 +1,9 @@
 #include "ModelFixture.h"
 
 #include "splinta/model/SetOfAxes.h"
+#include "splinta/plugin/HostGate.h"
+
+#include <stdexcept>
 
 namespace {
 
@@ -10,6 +13,19 @@ CEntityRecordList Records(std::initializer_list<_entity> records)
     for (const _entity& r : records)
         list.Add(r);
     return list;
+}
+
+// A host that answers through the real gate but throws, once, out of one operation.
+HostGateFn g_realGate = nullptr;
+uint32_t g_failingCode = 0;
+
+uint32_t GateThrowingOnce(void* block, uint32_t context, uint32_t code)
+{
+    if (code == g_failingCode) {
+        g_failingCode = 0;
+        throw std::invalid_argument("the host's answer is no entity record");
+    }
+    return g_realGate(block, context, code);
 }
 
 } // namespace
@@ -85,6 +101,37 @@ TEST_F(ModelTest, AddSelectedEntitiesTakesTheScriptedSelectionInOrder)
     EXPECT_EQ(m_script.Requests().back().maskLow, TypeMask.m_low);
     EXPECT_EQ(m_script.Requests().back().maskHigh, TypeMask.m_high);
     EXPECT_TRUE(Drawing().Find(line)->visible) << "used entities shown again";
+}
+
+TEST_F(ModelTest, EntitiesHiddenForASelectionAreShownAgainWhenItFails)
+{
+    struct Case {
+        const char* name;
+        uint32_t failingCode;
+    };
+    const Case cases[] = {
+        {"the selection fails", OP_SelectEntities},
+        {"taking the selected entities fails", OP_GetEntityAppData},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSetOfAxes axes;
+        const uint32_t used = AddLine(), picked = AddBox();
+        axes[0].AppendSelection(Records({Record(used)}), 0, axes);
+        axes[0].m_entities[0].m_handle = used;
+        if (c.failingCode != OP_SelectEntities) // else the host never gets to ask the user
+            m_script.QueueSelection(std::vector<uint32_t>{picked});
+
+        g_realGate = HostGate;
+        g_failingCode = c.failingCode;
+        HostGate = &GateThrowingOnce;
+        EXPECT_THROW(axes[1].AddSelectedEntities(axes, 0, true), std::invalid_argument);
+        HostGate = g_realGate;
+
+        EXPECT_EQ(g_failingCode, 0u) << "the failing operation was reached";
+        EXPECT_TRUE(Drawing().Find(used)->visible) << "used entities shown again";
+        EXPECT_TRUE(m_host.HighlightSets().empty()) << "the hiding set is deleted";
+    }
 }
 
 TEST_F(ModelTest, DropMissingRepairsTheAxis)
