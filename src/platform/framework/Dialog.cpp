@@ -34,6 +34,13 @@ public:
     DialogWidget(CDialog* owner, QWidget* parent, Qt::WindowFlags flags)
         : QDialog(parent, flags), m_owner(owner)
     {}
+    // The controls go first, while this is still a whole DialogWidget: the last events they send
+    // as they go (the focus leaving a combo box) ask it for its owner.
+    ~DialogWidget() override
+    {
+        m_owner = nullptr;
+        qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    }
 
     void Detach() { m_owner = nullptr; }
     CDialog* Owner() const { return m_owner; }
