@@ -1,0 +1,282 @@
+// The axes grid: kinds, names and lengths, path picking, inserting and deleting axes, and the
+// current axis that fills the entities grid.
+#include "GridsFixture.h"
+
+#include "splinta/plugin/ElementId.h"
+
+namespace {
+
+constexpr int kKind = Col(AxisColumn::Kind);
+constexpr int kName = Col(AxisColumn::Name);
+constexpr int kLength = Col(AxisColumn::Length);
+constexpr int kActive = Col(AxisColumn::Active);
+
+class AxesGridTest : public GridsTest {
+protected:
+    void SetUp() override
+    {
+        m_box1 = AddBox(0);
+        m_box2 = AddBox(100);
+        m_box3 = AddBox(200);
+        Attach(Axis(1), m_box1);
+        Attach(Axis(1), m_box2);
+        Attach(Axis(2), m_box3);
+        Open();
+    }
+    CMyGridAxes& Grid() { return m_owner.axes; }
+    ug::CUGCell Cell(int col, long row)
+    {
+        ug::CUGCell cell;
+        Grid().GetCell(col, row, &cell);
+        return cell;
+    }
+    // Chooses a kind from the drop list of the row's "Type" cell, as the user does.
+    void ChooseKind(long row, int kind)
+    {
+        const QPoint centre = CellCentre(Grid(), kKind, row);
+        Click(kAxesPlaceholder, QPoint(centre.x() + Grid().GetColWidth(kKind) / 2 - 4, centre.y()));
+        QListWidget* list = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "GridDropList" && w->isVisible())
+                list = qobject_cast<QListWidget*>(w);
+        ASSERT_NE(list, nullptr);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(kind)).center());
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed list goes
+    }
+    // Below the last row.
+    QPoint Outside()
+    {
+        return QPoint(CellCentre(Grid(), kName, 0).x(), View(kAxesPlaceholder)->height() - 25);
+    }
+
+    uint32_t m_box1 = 0, m_box2 = 0, m_box3 = 0;
+};
+
+} // namespace
+
+TEST_F(AxesGridTest, ChoosingAKindLocksAndShadesTheCellsItDoesNotUse)
+{
+    struct Case {
+        int kind;
+        bool lengthLocked;
+        fw::COLORREF name;
+    };
+    const fw::COLORREF white = 0x00FFFFFF, grey = 0x00C8C8C8, lightRed = 0x00C8C8FF;
+    for (Case c : {Case{KIND_POLYLINE, true, lightRed}, Case{KIND_FIXED, true, white},
+                   Case{KIND_POINT, false, white}, Case{KIND_AXIS, false, white}}) {
+        Variants().SetModified(false);
+        ChooseKind(3, c.kind);
+        EXPECT_EQ(Axis(3).m_kind, c.kind);
+        EXPECT_EQ(Grid().QuickGetText(kKind, 3), Grid().KindNames()[size_t(c.kind)]);
+        EXPECT_EQ(Cell(kLength, 3).GetReadOnly(), c.lengthLocked) << c.kind;
+        EXPECT_EQ(Cell(kLength, 3).GetBackColor(), c.lengthLocked ? grey : white) << c.kind;
+        EXPECT_EQ(Cell(kName, 3).GetBackColor(), c.name) << c.kind;
+        EXPECT_TRUE(Variants().IsModified());
+        EXPECT_EQ(Grid().CurrentRow(), 3);
+    }
+    // The "En" check box stores the active flag.
+    ClickAxis(kActive, 4);
+    EXPECT_FALSE(Axis(4).m_active);
+    EXPECT_EQ(Grid().CurrentRow(), 4);
+}
+
+TEST_F(AxesGridTest, NameAndLengthEditsAreStoredOrKeepTheEditorOpen)
+{
+    struct Case {
+        int col;
+        const char* text;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {kName, "Left side", true}, {kLength, "120.5", true}, {kLength, "0", false},
+        {kLength, "-3", false},     {kLength, "abc", false},
+    };
+    for (const Case& c : cases) {
+        Axis(0).m_length = 500.0;
+        Axis(0).m_name = "X";
+        DoubleClick(kAxesPlaceholder, CellCentre(Grid(), c.col, 0));
+        ASSERT_TRUE(Grid().IsEditing()) << c.text;
+        Type(kAxesPlaceholder, c.text);
+        EXPECT_EQ(Grid().IsEditing(), !c.accepted) << c.text;
+        if (c.col == kName)
+            EXPECT_EQ(Axis(0).m_name, c.text);
+        else
+            EXPECT_EQ(Axis(0).m_length, c.accepted ? 120.5 : 500.0) << c.text;
+        Grid().CancelEdit();
+    }
+    EXPECT_TRUE(m_responder.Messages().empty()); // refused without a message
+
+    // The locked length of a "Fixed" axis does not edit.
+    ChooseKind(0, KIND_FIXED);
+    DoubleClick(kAxesPlaceholder, CellCentre(Grid(), kLength, 0));
+    EXPECT_FALSE(Grid().IsEditing());
+}
+
+TEST_F(AxesGridTest, SelectPolylinePicksThePathOfTheCurrentAxis)
+{
+    const uint32_t path = Drawing().AddPolyline({{0, 0, 0}, {0, 100, 0}, {0, 100, 50}});
+    ChooseKind(2, KIND_POLYLINE);
+    // Cancelled: unchanged, the dialog shown again.
+    m_script.QueueEntityCancel();
+    AxisMenu(2, ID_AXIS_SELECT_POLYLINE);
+    EXPECT_EQ(Axis(2).m_pathId, 0);
+    EXPECT_EQ(m_owner.windowShown, (std::vector<bool>{false, true}));
+    EXPECT_EQ(Cell(kName, 2).GetBackColor(), 0x00C8C8FFu);
+
+    Variants().SetModified(false);
+    m_script.QueueEntity(path);
+    AxisMenu(2, ID_AXIS_SELECT_POLYLINE);
+    EXPECT_EQ(Axis(2).m_pathHandle, path);
+    EXPECT_NE(Axis(2).m_pathId, 0);
+    EXPECT_EQ(uint32_t(Axis(2).m_pathId), GetOrCreateElementId(path)); // the one now on the polyline
+    EXPECT_EQ(Cell(kName, 2).GetBackColor(), 0x00FFFFFFu);
+    EXPECT_EQ(m_owner.windowShown.size(), 4u);
+    EXPECT_TRUE(m_owner.windowShown.back());
+    EXPECT_TRUE(Variants().IsModified());
+}
+
+TEST_F(AxesGridTest, TheMenuOffersWhatFitsTheAxis)
+{
+    m_responder.QueueMenuChoice(ID_AXIS_INSERT);
+    Click(kAxesPlaceholder, Outside(), Qt::RightButton); // "Add row": a seventh, non-standard axis
+    ASSERT_EQ(Axes().GetSize(), 7);
+    struct Case {
+        int row;
+        int kind;
+        std::vector<int> menu;
+    };
+    const std::vector<Case> cases = {
+        {0, KIND_AXIS, {4049, 4051}},             // standard, no entities
+        {1, KIND_AXIS, {4049, 4053, 4054, 4051}}, // two entities
+        {2, KIND_POINT, {4049, 4051}},            // one entity
+        {1, KIND_POLYLINE, {4052, 4053, 4054, 4051}},
+        {1, KIND_FIXED, {4051}},
+        {6, KIND_FIXED, {4051, 4050}},
+        {6, KIND_AXIS, {4049, 4051, 4050}},
+        {-1, KIND_AXIS, {4051}},
+    };
+    for (const Case& c : cases) {
+        if (c.row >= 0)
+            Axis(c.row).m_kind = c.kind;
+        m_responder.ClearRecords();
+        if (c.row >= 0)
+            AxisMenu(c.row, std::nullopt);
+        else
+            Click(kAxesPlaceholder, Outside(), Qt::RightButton);
+        EXPECT_EQ(LastMenu(), c.menu) << "row " << c.row << " kind " << c.kind;
+    }
+    ASSERT_EQ(m_responder.Menus().size(), 1u);
+    EXPECT_EQ(m_responder.Menus()[0][0].second, "Add row");
+}
+
+TEST_F(AxesGridTest, InsertingAndDeletingAxesKeepRowsAndAxesInStep)
+{
+    std::vector<std::string> names;
+    for (const CExplodeAxis& a : Axes())
+        names.push_back(a.m_name);
+    AxisMenu(2, ID_AXIS_INSERT);
+    ASSERT_EQ(Axes().GetSize(), 7);
+    ASSERT_EQ(Grid().GetNumberRows(), 7);
+    EXPECT_FALSE(Axis(2).m_standard);
+    EXPECT_EQ(Axis(2).m_entities.GetSize(), 0);
+    for (int i = 0; i < 7; ++i) {
+        const std::string expected = i < 2    ? names[size_t(i)]
+                                     : i == 2 ? Axis(2).m_name
+                                              : names[size_t(i - 1)];
+        EXPECT_EQ(Axis(i).m_name, expected) << i;
+        EXPECT_EQ(Grid().QuickGetText(kName, i), expected) << i;
+    }
+    EXPECT_EQ(Axis(3).m_entities.GetSize(), 1); // the former row 2 with its entity
+    EXPECT_EQ(Grid().CurrentRow(), 2);
+    EXPECT_EQ(m_owner.entities.GetNumberRows(), 0);
+    EXPECT_TRUE(Variants().IsModified());
+
+    // Deleting it: no axis current, the entities grid empty, nothing highlighted.
+    ClickAxis(kName, 3);
+    EXPECT_EQ(m_host.HighlightColour(m_box3), kEntityColour); // the axis's one and current entity
+    AxisMenu(2, ID_AXIS_DELETE);
+    ASSERT_EQ(Axes().GetSize(), 6);
+    ASSERT_EQ(Grid().GetNumberRows(), 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(Grid().QuickGetText(kName, i), names[size_t(i)]) << i;
+    EXPECT_EQ(Grid().CurrentRow(), -1);
+    EXPECT_EQ(m_owner.entities.GetNumberRows(), 0);
+    EXPECT_FALSE(m_host.HighlightColour(m_box3).has_value());
+
+    // Appending: a new last row, current.
+    Grid().AppendAxis();
+    EXPECT_EQ(Axes().GetSize(), 7);
+    EXPECT_EQ(Grid().GetNumberRows(), 7);
+    EXPECT_EQ(Grid().CurrentRow(), 6);
+    EXPECT_EQ(Grid().QuickGetText(kKind, 6), Grid().KindNames()[0]);
+}
+
+TEST_F(AxesGridTest, ChoosingAnAxisFillsTheEntitiesGridAndMovesTheHighlight)
+{
+    EXPECT_EQ(Grid().CurrentRow(), 0);
+    ClickAxis(kName, 1);
+    EXPECT_EQ(Grid().CurrentRow(), 1);
+    EXPECT_EQ(Cell(-1, 1).GetCellType(), ug::UGCT_ARROW);
+    EXPECT_EQ(m_owner.entities.GetNumberRows(), 2);
+    EXPECT_EQ(m_owner.entities.CurrentRow(), 0);
+    EXPECT_EQ(m_host.HighlightColour(m_box1), kEntityColour);
+    EXPECT_EQ(m_host.HighlightColour(m_box2), kAxisColour);
+
+    ClickAxis(kName, 2);
+    EXPECT_EQ(Cell(-1, 1).GetCellType(), ug::UGCT_NORMAL);
+    EXPECT_EQ(m_owner.entities.GetNumberRows(), 1);
+    EXPECT_FALSE(m_host.HighlightColour(m_box1).has_value());
+    EXPECT_EQ(m_host.HighlightColour(m_box3), kEntityColour);
+
+    // The same row again changes nothing but still updates the dialog's controls.
+    const int updates = m_owner.controlUpdates;
+    ClickAxis(kName, 2);
+    EXPECT_GT(m_owner.controlUpdates, updates);
+    EXPECT_EQ(m_owner.entities.GetNumberRows(), 1);
+
+    // DeselectAxis drops the highlight and markers but keeps the row.
+    EXPECT_EQ(Grid().DeselectAxis(), 2);
+    EXPECT_FALSE(m_host.HighlightColour(m_box3).has_value());
+    EXPECT_EQ(Cell(-1, 2).GetCellType(), ug::UGCT_NORMAL);
+    EXPECT_EQ(Grid().CurrentRow(), 2);
+}
+
+TEST_F(AxesGridTest, AVariationOperationShowsTheNewVariationFromItsFirstRow)
+{
+    ClickAxis(kName, 5);
+    // "Save as new variation" grows the set of variations; then delete takes the copy away again.
+    Grid().DeselectAxis();
+    m_current.SaveAsNewVariation();
+    Grid().ShowVariation();
+    EXPECT_EQ(m_current.Index(), 1);
+    EXPECT_EQ(Grid().CurrentRow(), 0);
+    Axes().RemoveAt(5); // fewer axes than the row that was current
+    Grid().DeselectAxis();
+    Grid().ShowVariation();
+    EXPECT_EQ(Grid().GetNumberRows(), 5);
+    ClickAxis(kName, 1);
+    EXPECT_EQ(m_owner.entities.GetNumberRows(), 2);
+    EXPECT_EQ(m_host.HighlightColour(m_box2), kAxisColour);
+}
+
+TEST_F(AxesGridTest, WhileARunIsInProgressAClickOnlyStopsIt)
+{
+    const std::vector<std::function<void()>> actions = {
+        [&] { ClickAxis(kActive, 0); },
+        [&] { DoubleClick(kAxesPlaceholder, CellCentre(Grid(), kName, 0)); },
+        [&] { AxisMenu(0, ID_AXIS_INSERT); },
+    };
+    for (int state : {2, 3, 9}) {
+        for (size_t i = 0; i < actions.size(); ++i) {
+            m_owner.animState = state;
+            actions[i]();
+            EXPECT_EQ(m_owner.animState, 4) << state << " action " << i;
+            EXPECT_FALSE(Grid().IsEditing());
+            EXPECT_TRUE(m_responder.Menus().empty());
+        }
+    }
+    EXPECT_EQ(Axes().GetSize(), 6);
+    EXPECT_TRUE(Axis(0).m_active);
+    EXPECT_FALSE(Variants().IsModified());
+}

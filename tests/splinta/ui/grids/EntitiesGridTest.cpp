@@ -1,0 +1,302 @@
+// The entities grid: what its rows show, and what the user's clicks, edits and menu commands do
+// to the current axis's entities.
+#include "GridsFixture.h"
+
+#include "platform/gridkit/NumberFormat.h"
+#include "splinta/model/AcceptedTypes.h"
+
+namespace {
+
+constexpr int kValue = Col(EntityColumn::Value);
+constexpr int kDynamic = Col(EntityColumn::Dynamic);
+constexpr int kEnabled = Col(EntityColumn::Enabled);
+
+class EntitiesGridTest : public GridsTest {
+protected:
+    // Axis 0 holds: box A (20 %), line L, box B (60 %), box C (80 %).
+    void SetUp() override
+    {
+        m_a = AddBox(0);
+        m_line = AddLine(50);
+        m_b = AddBox(100);
+        m_c = AddBox(200);
+        for (auto [h, p] : {std::pair{m_a, 20.0}, {m_line, 50.0}, {m_b, 60.0}, {m_c, 80.0}})
+            Attach(Axis(0), h, p);
+        Open();
+    }
+    CExplodingEntity& Entity(int i) { return Axis(0).m_entities[i]; }
+    CMyGridEntities& Grid() { return m_owner.entities; }
+    ug::CUGCell Cell(int col, long row)
+    {
+        ug::CUGCell cell;
+        Grid().GetCell(col, row, &cell);
+        return cell;
+    }
+
+    uint32_t m_a = 0, m_line = 0, m_b = 0, m_c = 0;
+};
+
+} // namespace
+
+TEST_F(EntitiesGridTest, RowsShowTheAxisEntitiesAndTheFirstIsCurrentAndHighlighted)
+{
+    ASSERT_EQ(Grid().GetNumberRows(), 4);
+    EXPECT_EQ(Grid().QuickGetText(kValue, 0), "20");
+    EXPECT_EQ(Grid().QuickGetText(kValue, 1), "2D entity");
+    EXPECT_EQ(Grid().QuickGetText(kValue, -1), "%");
+    EXPECT_TRUE(Grid().QuickGetBool(Col(EntityColumn::Body), 0));
+    EXPECT_FALSE(Grid().QuickGetBool(Col(EntityColumn::Body), 1));
+    EXPECT_EQ(Grid().CurrentRow(), 0);
+    EXPECT_EQ(Cell(-1, 0).GetCellType(), ug::UGCT_ARROW);
+    EXPECT_EQ(m_host.HighlightColour(m_a), kEntityColour);
+    EXPECT_EQ(m_host.HighlightColour(m_b), kAxisColour);
+
+    // A "Fixed" axis shows target positions under "Position".
+    Axis(0).m_kind = KIND_FIXED;
+    Entity(0).m_targetPos = CVector3D(1.5, -2, 300);
+    Grid().ShowAxisEntities(Axis(0));
+    EXPECT_EQ(Grid().QuickGetText(kValue, -1), "Position");
+    EXPECT_EQ(Grid().QuickGetText(kValue, 0), " 1.50/-2.00/300.00");
+
+    // An axis without entities: no rows, no current entity.
+    Grid().ShowAxisEntities(Axis(1));
+    EXPECT_EQ(Grid().GetNumberRows(), 0);
+    EXPECT_EQ(Grid().CurrentRow(), -1);
+}
+
+TEST_F(EntitiesGridTest, EditingAPercentageStoresItOrKeepsTheEditorOpen)
+{
+    struct Case {
+        const char* text;
+        bool accepted;
+        double stored;
+    };
+    for (Case c :
+         std::vector<Case>{{"12.5", true, 12.5}, {"0", true, 0.0}, {"abc", true, 0.0}, {"-5", false, 80.0}}) {
+        Entity(3).m_percentage = 80.0;
+        Variants().SetModified(false);
+        m_responder.ClearRecords();
+        DoubleClick(kEntitiesPlaceholder, CellCentre(Grid(), kValue, 3));
+        ASSERT_TRUE(Grid().IsEditing()) << c.text;
+        Type(kEntitiesPlaceholder, c.text);
+        EXPECT_EQ(Entity(3).m_percentage, c.stored) << c.text;
+        EXPECT_EQ(Grid().IsEditing(), !c.accepted) << c.text;
+        EXPECT_EQ(Variants().IsModified(), c.accepted) << c.text;
+        if (c.accepted) {
+            EXPECT_TRUE(m_responder.Messages().empty()) << c.text;
+        } else {
+            ASSERT_EQ(m_responder.Messages().size(), 1u) << c.text;
+            EXPECT_EQ(m_responder.Messages()[0].text, "Percentage must be a positive value");
+            EXPECT_EQ(m_responder.Messages()[0].type, fw::MB_OK);
+            Type(kEntitiesPlaceholder, "7"); // the open editor takes a good value
+            EXPECT_EQ(Entity(3).m_percentage, 7.0);
+            EXPECT_FALSE(Grid().IsEditing());
+        }
+    }
+}
+
+TEST_F(EntitiesGridTest, OnlyThePercentageOfAFreeBodyOpensTheEditor)
+{
+    Entity(2).m_parentId = Entity(0).ElementId();
+    Entity(0).m_groupParent = true;
+    Grid().ShowAxisEntities(Axis(0));
+    struct Case {
+        int col;
+        long row;
+        bool edits;
+    };
+    for (Case c :
+         std::vector<Case>{{kValue, 0, true}, {kValue, 1, false}, {kValue, 2, false}, {kDynamic, 3, false}}) {
+        DoubleClick(kEntitiesPlaceholder, CellCentre(Grid(), c.col, c.row));
+        EXPECT_EQ(Grid().IsEditing(), c.edits) << c.col << "," << c.row;
+        Grid().CancelEdit();
+    }
+    // On a "Fixed" axis the double click edits the target position in the point dialog.
+    Axis(0).m_kind = KIND_FIXED;
+    Grid().ShowAxisEntities(Axis(0));
+    m_owner.pointAnswer = CVector3D(4, 5, 6);
+    DoubleClick(kEntitiesPlaceholder, CellCentre(Grid(), kValue, 3));
+    EXPECT_FALSE(Grid().IsEditing());
+    EXPECT_EQ(m_owner.pointModes, std::vector<bool>{false});
+    EXPECT_EQ(Entity(3).m_targetPos.m_z, 6.0);
+    EXPECT_EQ(Grid().QuickGetText(kValue, 3), " 4.00/ 5.00/ 6.00");
+    EXPECT_TRUE(Variants().IsModified());
+}
+
+TEST_F(EntitiesGridTest, DynAndEnCheckBoxesSelectTheRowAndStoreTheirState)
+{
+    struct Case {
+        int col;
+        bool CExplodingEntity::*flag;
+        bool CExplodingEntity::*other;
+    };
+    for (Case c : {Case{kDynamic, &CExplodingEntity::m_dynamic, &CExplodingEntity::m_enabled},
+                   Case{kEnabled, &CExplodingEntity::m_enabled, &CExplodingEntity::m_dynamic}}) {
+        for (long row : {2L, 3L}) {
+            Variants().SetModified(false);
+            ClickEntity(c.col, row);
+            EXPECT_EQ(Grid().CurrentRow(), row);
+            EXPECT_EQ(m_host.HighlightColour(Entity(int(row)).m_handle), kEntityColour);
+            EXPECT_FALSE(Entity(int(row)).*c.flag) << c.col;
+            EXPECT_TRUE(Entity(int(row)).*c.other) << c.col;
+            EXPECT_TRUE(Variants().IsModified());
+            ClickEntity(c.col, row);
+            EXPECT_TRUE(Entity(int(row)).*c.flag) << c.col;
+        }
+    }
+    EXPECT_EQ(m_host.HighlightColour(m_a), kAxisColour); // the earlier current entity
+}
+
+TEST_F(EntitiesGridTest, TheMenuOffersWhatFitsTheEntity)
+{
+    Entity(3).m_parentId = Entity(2).ElementId();
+    Entity(2).m_groupParent = true;
+    Grid().ShowAxisEntities(Axis(0));
+    struct Case {
+        int kind;
+        long row;
+        std::vector<int> menu;
+    };
+    const std::vector<Case> cases = {
+        {KIND_AXIS, 0, {4050, 4052, 4053}}, // free body
+        {KIND_AXIS, 1, {4050, 4053}},       // 2D entity: never a group parent
+        {KIND_AXIS, 2, {4050, 4055}},       // group parent
+        {KIND_AXIS, 3, {4050, 4054}},       // group member
+        {KIND_AXIS, -1, {4056}},            // below the rows
+        {KIND_FIXED, 0, {4050, 4052, 4053, 4051}},
+        {KIND_FIXED, -1, {}}, // nothing to offer: no menu
+    };
+    for (const Case& c : cases) {
+        Axis(0).m_kind = c.kind;
+        m_responder.ClearRecords();
+        if (c.row >= 0)
+            EntityMenu(c.row, std::nullopt);
+        else {
+            m_responder.QueueMenuChoice(std::nullopt);
+            Click(kEntitiesPlaceholder, QPoint(CellCentre(Grid(), 0, 0).x(), 170), Qt::RightButton);
+        }
+        EXPECT_EQ(LastMenu(), c.menu) << c.kind << " row " << c.row;
+        EXPECT_EQ(m_responder.Menus().size(), c.menu.empty() ? 0u : 1u);
+        EXPECT_EQ(Grid().CurrentRow(), c.row); // the clicked row became current
+    }
+}
+
+TEST_F(EntitiesGridTest, GroupCommandsBuildAndDissolveGroups)
+{
+    // Box B becomes a group parent in the first palette colour.
+    EntityMenu(2, ID_ENTITY_SET_PARENT);
+    EXPECT_TRUE(Entity(2).m_groupParent);
+    EXPECT_EQ(Entity(2).m_groupColour, GroupPalette[0]);
+    EXPECT_EQ(Cell(kValue, 2).GetBackColor(), GroupPalette[0]);
+    EXPECT_TRUE(Grid().QuickGetBool(Col(EntityColumn::GroupParent), 2));
+    EXPECT_TRUE(Variants().IsModified());
+
+    // The line and box C join it: "Parallel with 3", the parent's colour, a grey "Dyn".
+    m_owner.parentAnswer = Entity(2).ElementId();
+    EntityMenu(1, ID_ENTITY_ADD_TO_GROUP);
+    EntityMenu(3, ID_ENTITY_ADD_TO_GROUP);
+    for (int row : {1, 3}) {
+        EXPECT_EQ(Entity(row).m_parentId, Entity(2).ElementId());
+        EXPECT_EQ(Grid().QuickGetText(kValue, row), "Parallel with 3");
+        EXPECT_EQ(Cell(kValue, row).GetBackColor(), GroupPalette[0]);
+        EXPECT_EQ(Cell(kDynamic, row).GetBackColor(), 0x00A0A0A0u);
+    }
+    // A refused choice changes nothing.
+    m_owner.parentAnswer.reset();
+    Variants().SetModified(false);
+    EntityMenu(0, ID_ENTITY_ADD_TO_GROUP);
+    EXPECT_EQ(Entity(0).m_parentId, 0);
+    EXPECT_FALSE(Variants().IsModified());
+
+    // Taking one member out leaves the other in.
+    EntityMenu(3, ID_ENTITY_REMOVE_FROM_GROUP);
+    EXPECT_EQ(Entity(3).m_parentId, 0);
+    EXPECT_EQ(Grid().QuickGetText(kValue, 3), "80");
+    EXPECT_EQ(Cell(kDynamic, 3).GetBackColor(), 0x00FFFFFFu);
+    EXPECT_EQ(Entity(1).m_parentId, Entity(2).ElementId());
+
+    // Dissolving the group releases every member.
+    EntityMenu(2, ID_ENTITY_NOT_PARENT);
+    EXPECT_FALSE(Entity(2).m_groupParent);
+    EXPECT_EQ(Entity(2).m_groupColour, 0u);
+    EXPECT_EQ(Entity(1).m_parentId, 0);
+    EXPECT_EQ(Grid().QuickGetText(kValue, 1), "2D entity");
+    EXPECT_EQ(Cell(kValue, 1).GetBackColor(), 0x00FFFFFFu);
+}
+
+TEST_F(EntitiesGridTest, DeletingAGroupParentReleasesItsMembersFirst)
+{
+    Entity(2).m_groupParent = true;
+    Entity(3).m_parentId = Entity(2).ElementId();
+    Entity(1).m_parentId = Entity(2).ElementId();
+    Grid().ShowAxisEntities(Axis(0));
+    EntityMenu(2, ID_ENTITY_DELETE);
+    ASSERT_EQ(Axis(0).m_entities.GetSize(), 3);
+    EXPECT_EQ(Grid().GetNumberRows(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Entity(i).m_parentId, 0) << i;
+    EXPECT_EQ(Entity(2).m_handle, m_c);
+    EXPECT_EQ(Grid().QuickGetText(kValue, 2), "80");
+    EXPECT_TRUE(Variants().IsModified());
+    // The axis is current again and the grid reloaded with row 0 current.
+    EXPECT_EQ(m_owner.axes.CurrentRow(), 0);
+    EXPECT_EQ(Grid().CurrentRow(), 0);
+    EXPECT_FALSE(m_host.HighlightColour(m_b).has_value());
+}
+
+TEST_F(EntitiesGridTest, AssignAndSortWorkOnTheCurrentAxis)
+{
+    // Cancelled: nothing changes.
+    EntityMenu(-1, std::nullopt);
+    m_responder.QueueMenuChoice(ID_ENTITY_ASSIGN_PERCENTAGES);
+    Click(kEntitiesPlaceholder, QPoint(CellCentre(Grid(), 0, 0).x(), 170), Qt::RightButton);
+    EXPECT_EQ(m_owner.askedWith, (std::pair{50, 100}));
+    EXPECT_EQ(Entity(0).m_percentage, 20.0);
+    EXPECT_FALSE(Variants().IsModified());
+
+    // OK: the axis gets what the assignment gives for 10 to 30, and the rows show it.
+    Axis(0).m_vector = CVector3D(1, 0, 0);
+    CExplodeAxis expected = Axis(0);
+    AssignPercentages(expected, 10.0, 30.0);
+    m_owner.assignAnswer = std::pair{10, 30};
+    m_responder.QueueMenuChoice(ID_ENTITY_ASSIGN_PERCENTAGES);
+    Click(kEntitiesPlaceholder, QPoint(CellCentre(Grid(), 0, 0).x(), 170), Qt::RightButton);
+    for (int i : {0, 2, 3}) {
+        EXPECT_EQ(Entity(i).m_percentage, expected.m_entities[i].m_percentage) << i;
+        EXPECT_EQ(Grid().QuickGetText(kValue, i), ug::FormatNumber(expected.m_entities[i].m_percentage)) << i;
+    }
+    EXPECT_NE(Entity(0).m_percentage, 20.0); // the assignment did change something
+    EXPECT_TRUE(Variants().IsModified());
+
+    // A click on the "%" heading sorts by percentage and reloads.
+    Entity(0).m_percentage = 90.0;
+    Click(kEntitiesPlaceholder, CellCentre(Grid(), kValue, -1));
+    EXPECT_EQ(Entity(3).m_handle, m_a);
+    EXPECT_EQ(Grid().QuickGetText(kValue, 3), "90");
+}
+
+TEST_F(EntitiesGridTest, WhileARunIsInProgressAClickOnlyStopsIt)
+{
+    const std::vector<std::function<void()>> actions = {
+        [&] { ClickEntity(kEnabled, 2); },
+        [&] { DoubleClick(kEntitiesPlaceholder, CellCentre(Grid(), kValue, 0)); },
+        [&] { EntityMenu(2, ID_ENTITY_DELETE); },
+        [&] { Click(kEntitiesPlaceholder, CellCentre(Grid(), kValue, -1)); },
+    };
+    for (int state : {2, 3, 9}) {
+        for (size_t i = 0; i < actions.size(); ++i) {
+            m_owner.animState = state;
+            m_owner.stopRequests = 0;
+            m_responder.ClearRecords();
+            actions[i]();
+            EXPECT_EQ(m_owner.animState, 4) << state << " action " << i;
+            EXPECT_GE(m_owner.stopRequests, 1);
+            EXPECT_EQ(Grid().CurrentRow(), 0);
+            EXPECT_FALSE(Grid().IsEditing());
+            EXPECT_TRUE(m_responder.Menus().empty());
+        }
+    }
+    EXPECT_EQ(Axis(0).m_entities.GetSize(), 4);
+    EXPECT_TRUE(Entity(2).m_enabled);
+    EXPECT_FALSE(Variants().IsModified());
+}
