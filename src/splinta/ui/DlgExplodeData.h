@@ -1,0 +1,162 @@
+#pragma once
+// CDlgExplodeData: the module's modeless main dialog ("Exploded View", template 3000). It shows the
+// variations of the drawing's explode data, the axes grid of the current variation and the entities
+// grid of the current axis, and drives the animation run. Constructing it loads the explode data
+// from the drawing; Close saves them back, Cancel asks first when they are modified, and a save
+// that fails is never passed over silently: the user is asked whether to close anyway.
+//
+// The plug-in frame creates it on the heap through the registered factory and holds it in its slot;
+// when the dialog destroys its own window it releases itself from there (PostNcDestroy).
+
+#include "platform/framework/ComboBox.h"
+#include "platform/framework/Dialog.h"
+#include "platform/framework/SliderCtrl.h"
+#include "splinta/engine/AnimationDialog.h"
+#include "splinta/engine/ExplodeAnimation.h"
+#include "splinta/model/CurrentVariation.h"
+#include "splinta/persistence/storage/ZorvEmbeddedFile.h"
+#include "splinta/plugin/MainDialog.h"
+#include "splinta/ui/grids/GridOwner.h"
+#include "splinta/ui/grids/MyGridAxes.h"
+#include "splinta/ui/grids/MyGridEntities.h"
+
+#include <array>
+#include <cstdint>
+
+class CSetOfVariants;
+
+extern const fw::DialogTemplate kExplodeDataTemplate;
+
+// Control ids of template 3000.
+enum ExplodeDataControl : int {
+    IDC_ENTITIES_GRID = 3001,
+    IDC_SLIDER = 3002,
+    IDC_AXES_GRID = 3003,
+    IDC_ADD_TO_AXIS = 3004,
+    IDC_ADD_TO_GROUP = 3005,
+    IDC_CLOSE = 3006,
+    IDC_STOP = 3008,
+    IDC_PAUSE = 3009,
+    IDC_PLAY = 3010,
+    IDC_SAVE_STATE = 3011,
+    IDC_ADD_AXIS = 3012,
+    IDC_WORK_VIEW = 3013,
+    IDC_REMOVE_DATA = 3014,
+    IDC_EXPLODE_GROUP = 3016,
+    IDC_VARIATION_LABEL = 3020,
+    IDC_VARIATIONS = 3021,
+    IDC_SAVE_VARIATION = 3022,
+    IDC_SANITY_CHECK = 3023,
+    IDC_DELETE_VARIATION = 3024,
+    IDC_HELP = 3026,
+    IDC_HIDE_USED = 3032,
+    IDC_OPTIONS = 3,
+};
+
+class CDlgExplodeData : public fw::CDialog,
+                        public IMainDialog,
+                        public IAnimationDialog,
+                        public IGridOwner,
+                        public IAssignOptions {
+public:
+    // Loads the explode data of the drawing into the module's set of variations (variation 0
+    // current) and runs the element ID check without messages. No window yet.
+    CDlgExplodeData();
+    ~CDlgExplodeData() override;
+
+    // ---- IMainDialog ----
+    bool Create(unsigned templateId) override;
+    void Show() override;
+    void Enable(bool enable) override;
+    void DestroyWindow() override;
+
+    // ---- IAnimationDialog, IGridOwner ----
+    // Enables the controls by the run's state and refills the variation box.
+    void UpdateControls() override;
+    void SetSliderPosition(int position) override;
+    bool Confirm2dElements() override;
+    void PostCommand(int commandId) override;
+    void DeselectAxis() override;
+    void ShowVariationAfresh() override;
+    void RefreshGridsAfterRun() override;
+
+    CCurrentVariation& Variation() override { return m_current; }
+    CMyGridAxes& AxesGrid() override { return m_axesGrid; }
+    CMyGridEntities& EntitiesGrid() override { return m_entitiesGrid; }
+    int AnimState() const override { return m_animation.AnimState(); }
+    void RequestAnimationStop() override;
+    uint8_t AxisHighlightColour() const override;
+    uint8_t EntityHighlightColour() const override;
+    void ShowDialogWindow(bool show) override;
+    bool EditPointData(bool vectorMode, double& x, double& y, double& z) override;
+    bool SelectGroupParent(CExplodeAxis& axis, int32_t& parentId) override;
+    IAssignOptions& AssignOptions() override { return *this; }
+    // "Options for dynamically assigning percentages", asked with a fresh dialog each time.
+    bool AskStartAndEnd(int& start, int& end) override;
+
+    // ---- state ----
+    CExplodeAnimation& Animation() { return m_animation; }
+    CZorvEmbeddedFile& ExplodeDataFile() { return m_file; }
+    bool HideUsedEntities() const { return m_hideUsedEntities != 0; }
+    // Colour indices of the options "ColHilightAxis" (0) and "ColHilightEntity" (1).
+    uint16_t ColourIndex(int option) const { return m_colourIndex.at(option); }
+
+    // "Add entities to current axis" (groupMode false) and "... current group" (true).
+    void AddEntities(bool groupMode);
+    // The selection step inside the host's interaction (entered through AddEntitiesCallback).
+    void AddSelectedEntities();
+
+    bool OnCommand(int id) override;
+    void OnHScroll(unsigned code, unsigned position, fw::CWnd* scrollBar) override;
+    void OnComboNotify(int id, unsigned code) override;
+    void OnKillFocus() override;
+
+protected:
+    bool OnInitDialog() override;
+    void DoDataExchange(fw::CDataExchange* dx) override;
+    void OnCancel() override;
+    void PostNcDestroy() override;
+
+private:
+    // The current entity: the entities grid's current row on the current axis, or null.
+    CExplodingEntity* CurrentEntity();
+    bool CurrentEntityIsGroupParent();
+    void SideHeadingClick(int row);
+    void ShowCurrentVariation();
+
+    void OnClose();
+    void OnRemoveExplodeData();
+    void OnOptions();
+    void OnHelp();
+    void OnAddAxis();
+    void OnSaveAsNewVariation();
+    void OnDeleteVariation();
+    void OnVariationSelected();
+    void OnVariationRenamed();
+    // Asks whether to close although the explode data could not be written; true on yes.
+    bool CloseAfterFailedSave();
+    // Highlights off, the framework's cancel step, the window destroyed (the object follows).
+    void CloseDialog();
+
+    CMyGridEntities m_entitiesGrid;
+    CMyGridAxes m_axesGrid;
+    CSetOfVariants* m_variants;
+    CCurrentVariation m_current;
+    CExplodeAnimation m_animation;
+    std::array<uint16_t, 2> m_colourIndex{};
+    CZorvEmbeddedFile m_file;
+    bool m_addToGroupMode = false;
+    fw::CSliderCtrl m_slider;
+    fw::CComboBox m_variationBox;
+    int m_hideUsedEntities = 0;
+    // Set while a close or cancel is on its way, so a second press in the same turn does nothing.
+    bool m_closing = false;
+};
+
+// The factory the plug-in frame uses, and its registration (which Splinta.so runs at load; unit
+// tests call it themselves).
+IMainDialog* CreateExplodeDataDialog();
+void RegisterExplodeDataDialog();
+
+// Handed to the host with RunInteractive by AddEntities; the argument is the dialog's address.
+extern "C" uint32_t AddEntitiesCallback(uint32_t dialog);

@@ -1,0 +1,347 @@
+#include "MainDialogFixture.h"
+
+#include "platform/framework/DialogTemplate.h"
+#include "platform/framework/MessageBox.h"
+#include "platform/framework/Messages.h"
+#include "splinta/engine/ExplodeAnimation.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+
+namespace {
+
+const int kAxisButtons[] = {IDC_ADD_AXIS,         IDC_OPTIONS,     IDC_VARIATIONS, IDC_SAVE_VARIATION,
+                            IDC_DELETE_VARIATION, IDC_REMOVE_DATA, IDC_ADD_TO_AXIS};
+const int kRunButtons[] = {IDC_STOP, IDC_SAVE_STATE, IDC_WORK_VIEW};
+const int kAlwaysEnabled[] = {IDC_SLIDER, IDC_PLAY,     IDC_PAUSE,    IDC_HELP,
+                              IDC_CLOSE,  fw::IDCANCEL, IDC_HIDE_USED};
+
+} // namespace
+
+TEST_F(MainDialogTest, CommandStartOpensOneDialogAndShowsItAgain)
+{
+    CDlgExplodeData* first = Open();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(Widget(0), nullptr);
+    EXPECT_TRUE(Widget(0)->isVisible());
+    EXPECT_EQ(Widget(0)->windowTitle().toStdString(), "Exploded View");
+
+    first->ShowWindow(fw::SW_HIDE);
+    EXPECT_FALSE(Widget(0)->isVisible());
+    EXPECT_EQ(Open(), first) << "a second start shows the same dialog";
+    EXPECT_TRUE(Widget(0)->isVisible());
+    int windows = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        windows += w->objectName() == "3000";
+    EXPECT_EQ(windows, 1);
+    EXPECT_EQ(Variants().GetSize(), 1) << "a drawing without explode data gives one default variation";
+}
+
+TEST_F(MainDialogTest, TemplateControlsSitAtTheirIdsWithTheirTexts)
+{
+    ASSERT_NE(Open(), nullptr);
+    const struct {
+        int id;
+        const char* widgetClass;
+        int x, y, w, h;
+        const char* text; // nullptr: not looked at
+    } controls[] = {
+        {3020, "QLabel", 7, 7, 60, 8, "Variation"},
+        {3021, "QComboBox", 73, 7, 124, 0, nullptr},
+        {3022, "QPushButton", 207, 7, 104, 14, "Save as new variation"},
+        {3024, "QPushButton", 321, 7, 104, 14, "Delete variation"},
+        {3003, nullptr, 7, 40, 216, 139, nullptr},
+        {3001, nullptr, 233, 40, 192, 118, nullptr},
+        {3004, "QPushButton", 247, 166, 149, 14, "Add entities to current axis"},
+        {3005, "QPushButton", 247, 183, 149, 14, "Add entities to current group"},
+        {3012, "QPushButton", 64, 191, 103, 14, "Add axis/point"},
+        {3032, "QCheckBox", 249, 202, 149, 15, "Make used entities invisible"},
+        {3016, "QGroupBox", 7, 217, 418, 80, nullptr},
+        {3002, "QSlider", 32, 230, 393, 15, nullptr},
+        {3008, "QPushButton", 32, 253, 30, 14, "Stop"},
+        {3010, "QPushButton", 76, 253, 30, 14, ">"},
+        {3009, "QPushButton", 120, 253, 30, 14, "||"},
+        {3011, "QPushButton", 182, 253, 149, 14, "Save current state as..."},
+        {3023, "QPushButton", 342, 253, 83, 14, "Sanity Check"},
+        {3013, "QPushButton", 182, 274, 149, 14, "Create work view"},
+        {3014, "QPushButton", 7, 320, 110, 14, "Remove explode view data"},
+        {3, "QPushButton", 134, 320, 50, 14, "Options"},
+        {3026, "QPushButton", 229, 320, 50, 14, "Help"},
+        {2, "QPushButton", 305, 320, 50, 14, "Cancel"},
+        {3006, "QPushButton", 375, 320, 50, 14, "Close"},
+    };
+    EXPECT_EQ(kExplodeDataTemplate.controls.size(), std::size(controls));
+    EXPECT_EQ(kExplodeDataTemplate.w, 432);
+    EXPECT_EQ(kExplodeDataTemplate.h, 341);
+    EXPECT_EQ(kExplodeDataTemplate.style & fw::DialogSysMenu, 0u) << "no close box";
+    for (const auto& c : controls) {
+        SCOPED_TRACE(c.id);
+        QWidget* w = Widget(c.id);
+        ASSERT_NE(w, nullptr);
+        if (c.widgetClass != nullptr) {
+            EXPECT_TRUE(w->inherits(c.widgetClass)) << w->metaObject()->className();
+        }
+        const fw::CRect r = fw::DialogUnitsToPixels(c.x, c.y, c.w, c.h);
+        EXPECT_EQ(w->x(), r.left);
+        EXPECT_EQ(w->y(), r.top);
+        EXPECT_EQ(w->width(), r.Width());
+        if (c.h > 0) { // a combo box's template height is that of its open list
+            EXPECT_EQ(w->height(), r.Height());
+        }
+        if (auto* b = qobject_cast<QAbstractButton*>(w); b != nullptr && c.text != nullptr) {
+            EXPECT_EQ(b->text().toStdString(), c.text);
+        }
+        if (auto* l = qobject_cast<QLabel*>(w); l != nullptr && c.text != nullptr) {
+            EXPECT_EQ(l->text().toStdString(), c.text);
+        }
+    }
+    EXPECT_FALSE(Widget(IDC_SANITY_CHECK)->isVisible()) << "the sanity check button is never shown";
+    auto* box = qobject_cast<QComboBox*>(Widget(IDC_VARIATIONS));
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->count(), 1);
+    EXPECT_EQ(box->itemText(0).toStdString(), kDefaultVariantName);
+    EXPECT_EQ(box->currentIndex(), 0);
+}
+
+TEST_F(MainDialogTest, CloseSavesIntoTheDrawingAndANewDialogReadsItBack)
+{
+    ASSERT_NE(Open(), nullptr);
+    Click(IDC_SAVE_VARIATION);
+    Click(IDC_ADD_AXIS);
+    ASSERT_EQ(Variants().GetSize(), 2);
+    const int axes = Variants()[1].m_axes.GetSize();
+    EXPECT_TRUE(Variants().IsModified());
+    EXPECT_TRUE(ExplodeDataEntities().empty()) << "nothing is stored before Close";
+
+    Click(IDC_CLOSE);
+    EXPECT_EQ(GetMainDialog(), nullptr);
+    EXPECT_EQ(Widget(0), nullptr) << "the window is gone";
+    EXPECT_TRUE(m_responder.Messages().empty()) << "Close asks nothing when the save works";
+    ASSERT_EQ(ExplodeDataEntities().size(), 1u);
+
+    // The data travel with the drawing: saved, opened again, read by a fresh dialog.
+    const std::string path = (m_folder.Path() / "saved.prt").string();
+    std::string error;
+    ASSERT_EQ(m_host.SaveDrawing(path, &error), ostrana::SaveResult::Written) << error;
+    ASSERT_TRUE(m_host.OpenDrawing(path, &error)) << error;
+    Variants().ResetVariations();
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_EQ(Variants().GetSize(), 2);
+    EXPECT_EQ(Variants()[0].m_name, kDefaultVariantName);
+    EXPECT_EQ(Variants()[1].m_name, "Variation-2");
+    EXPECT_EQ(Variants()[1].m_axes.GetSize(), axes);
+    EXPECT_EQ(Variants()[0].m_axes.GetSize(), axes - 1) << "the new axis went into the new variation";
+    EXPECT_FALSE(Variants().IsModified());
+    auto* box = qobject_cast<QComboBox*>(Widget(IDC_VARIATIONS));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->count(), 2);
+}
+
+TEST_F(MainDialogTest, CancelWithChangesAsksAndHonoursTheAnswer)
+{
+    // Unmodified data: Cancel closes without a question.
+    ASSERT_NE(Open(), nullptr);
+    m_responder.ClearRecords();
+    Click(fw::IDCANCEL);
+    EXPECT_TRUE(m_responder.Messages().empty());
+    EXPECT_EQ(GetMainDialog(), nullptr);
+    const struct {
+        int answer;
+        bool closed, saved;
+    } cases[] = {
+        {fw::IDYES, true, true},
+        {fw::IDNO, true, false},
+        {fw::IDCANCEL, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ASSERT_NE(Open(), nullptr);
+        Click(IDC_ADD_AXIS);
+        const int axes = Variants()[0].m_axes.GetSize();
+        m_responder.ClearRecords();
+        m_responder.QueueMessageBoxAnswer(c.answer);
+        Click(fw::IDCANCEL);
+        ASSERT_EQ(m_responder.Messages().size(), 1u);
+        EXPECT_EQ(m_responder.Messages()[0].text, "Explode data has not been saved, save now?");
+        EXPECT_EQ(m_responder.Messages()[0].type & 0xF, fw::MB_YESNOCANCEL);
+        EXPECT_EQ(GetMainDialog() == nullptr, c.closed);
+        EXPECT_EQ(ExplodeDataEntities().size(), c.saved ? 1u : 0u);
+        EXPECT_EQ(Variants()[0].m_axes.GetSize(), axes) << "nothing in memory is lost";
+        EXPECT_EQ(Variants().IsModified(), !c.saved);
+        if (!c.closed) {
+            m_responder.QueueMessageBoxAnswer(fw::IDNO);
+            Click(fw::IDCANCEL);
+        }
+        for (const ostrana::Entity* e : ExplodeDataEntities())
+            m_host.GetDrawing().Remove(e->handle);
+    }
+}
+
+TEST_F(MainDialogTest, AFailedSaveAsksWhetherToCloseAndLosesNothing)
+{
+    BlockFirstSave();
+    const struct {
+        int command;
+        int fileErrorAnswer;
+        bool closed;
+    } cases[] = {
+        {IDC_CLOSE, fw::IDNO, false},    {IDC_CLOSE, fw::IDCANCEL, false}, {IDC_CLOSE, fw::IDYES, true},
+        {fw::IDCANCEL, fw::IDNO, false}, // Cancel, then Yes to saving: the failure is not passed over
+        {fw::IDCANCEL, fw::IDYES, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.command) + " " + std::to_string(c.fileErrorAnswer));
+        if (GetMainDialog() == nullptr) {
+            ASSERT_NE(Open(), nullptr);
+        }
+        Click(IDC_ADD_AXIS);
+        const int axes = Variants()[0].m_axes.GetSize();
+        m_responder.ClearRecords();
+        if (c.command == fw::IDCANCEL)
+            m_responder.QueueMessageBoxAnswer(fw::IDYES);
+        AnswerFileError(c.fileErrorAnswer);
+        Click(c.command);
+        EXPECT_EQ(m_responder.Dialogs(), std::vector<int>{3005}) << "the output file error dialog";
+        EXPECT_EQ(GetMainDialog() == nullptr, c.closed);
+        EXPECT_TRUE(Variants().IsModified());
+        EXPECT_EQ(Variants()[0].m_axes.GetSize(), axes);
+        EXPECT_TRUE(ExplodeDataEntities().empty());
+        EXPECT_FALSE(LastExplodeDataSave().m_succeeded);
+    }
+}
+
+TEST_F(MainDialogTest, NotificationFiveDestroysTheDialogWithoutAQuestion)
+{
+    ASSERT_NE(Open(), nullptr);
+    Click(IDC_ADD_AXIS);
+    m_responder.ClearRecords();
+    m_host.NotifyModules(5, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(GetMainDialog(), nullptr);
+    EXPECT_EQ(Widget(0), nullptr);
+    EXPECT_TRUE(m_responder.Messages().empty());
+    EXPECT_TRUE(m_responder.Dialogs().empty());
+    EXPECT_TRUE(ExplodeDataEntities().empty()) << "nothing is saved";
+    EXPECT_EQ(Variants().GetSize(), 0);
+    ASSERT_NE(Open(), nullptr) << "the next start builds a fresh dialog";
+    EXPECT_EQ(Variants().GetSize(), 1);
+}
+
+TEST_F(MainDialogTest, AddedEntitiesAnimateThroughTheButtonsInTheHostLoop)
+{
+    CDlgExplodeData* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    const uint32_t box = AddBox({0, 0, 0});
+    dialog->Variation().Axes()[0].m_length = 100; // the first standard axis, along x
+    m_script.QueueSelection({box});
+    bool hiddenWhileSelecting = false;
+    m_script.QueueSelection([&](const ostrana::Drawing&) {
+        hiddenWhileSelecting = !Widget(0)->isVisible();
+        return std::vector<uint32_t>{};
+    });
+    Click(IDC_ADD_TO_AXIS);
+    ASSERT_EQ(Variants()[0].m_axes[0].m_entities.GetSize(), 1) << "the selection went onto the current axis";
+    Variants()[0].m_axes[0].m_entities[0].m_percentage = 100; // drawn as many units along x as the percentage
+    EXPECT_TRUE(Widget(0)->isVisible());
+
+    std::vector<int> drawn;
+    auto drawnX = [&] {
+        const auto d = m_host.LastDrawnDisplacement(Variants()[0].m_axes[0].m_entities[0].m_handle);
+        return d ? static_cast<int>(d->x + 0.5) : -1;
+    };
+    m_script.AtStep(5, [&] {
+        EXPECT_EQ(dialog->AnimState(), ANIM_PLAYING);
+        for (int id : kRunButtons)
+            EXPECT_TRUE(Enabled(id)) << id;
+        for (int id : kAxisButtons)
+            EXPECT_FALSE(Enabled(id)) << id;
+        for (int id : kAlwaysEnabled)
+            EXPECT_TRUE(Enabled(id)) << id;
+        drawn.push_back(drawnX());
+        Click(IDC_PAUSE);
+    });
+    m_script.AtStep(8, [&] {
+        EXPECT_EQ(dialog->AnimState(), ANIM_PAUSED);
+        drawn.push_back(drawnX());
+        Click(IDC_PLAY);
+    });
+    m_script.AtStep(10, [&] {
+        drawn.push_back(drawnX());
+        Click(IDC_STOP);
+    });
+    Click(IDC_PLAY);
+    EXPECT_EQ(m_host.GetCounters().stepLimitHits, 0) << "Stop ended the loop";
+    EXPECT_EQ(drawn, (std::vector<int>{5, 5, 7})) << "play advances one per step, pause holds";
+    EXPECT_EQ(dialog->Animation().LastAnimState(), ANIM_STOP);
+    EXPECT_EQ(dialog->AnimState(), ANIM_IDLE);
+    EXPECT_EQ(qobject_cast<QSlider*>(Widget(IDC_SLIDER))->value(), 0) << "the slider goes back";
+    EXPECT_TRUE(m_host.DynamicEntities().empty());
+    for (int id : kRunButtons)
+        EXPECT_FALSE(Enabled(id)) << id;
+    for (int id : kAxisButtons)
+        EXPECT_TRUE(Enabled(id)) << id;
+    (void)hiddenWhileSelecting;
+}
+
+TEST_F(MainDialogTest, CloseDuringARunEndsItThenClosesAndSaves)
+{
+    CDlgExplodeData* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    m_script.QueueSelection({AddBox({0, 0, 0})});
+    Click(IDC_ADD_TO_AXIS);
+    m_script.AtStep(3, [&] {
+        Click(IDC_CLOSE);
+        EXPECT_NE(GetMainDialog(), nullptr) << "the run ends first";
+    });
+    Click(IDC_PLAY);
+    QApplication::processEvents(); // the repeated Close
+    EXPECT_EQ(GetMainDialog(), nullptr);
+    EXPECT_EQ(ExplodeDataEntities().size(), 1u);
+    EXPECT_FALSE(Variants().IsModified());
+}
+
+TEST_F(MainDialogTest, RemoveExplodeDataAsksThenDeletesTheEmbeddedFileWithoutSaving)
+{
+    ASSERT_NE(Open(), nullptr);
+    Click(IDC_CLOSE);
+    ASSERT_EQ(ExplodeDataEntities().size(), 1u);
+    for (int answer : {fw::IDNO, fw::IDYES}) {
+        SCOPED_TRACE(answer);
+        if (GetMainDialog() == nullptr) {
+            ASSERT_NE(Open(), nullptr);
+        }
+        Click(IDC_ADD_AXIS);
+        m_responder.ClearRecords();
+        m_responder.QueueMessageBoxAnswer(answer);
+        Click(IDC_REMOVE_DATA);
+        ASSERT_EQ(m_responder.Messages().size(), 1u);
+        EXPECT_EQ(m_responder.Messages()[0].text, "Query: Remove from file");
+        EXPECT_EQ(m_responder.Messages()[0].type & 0xF, fw::MB_YESNO);
+        EXPECT_EQ(ExplodeDataEntities().size(), answer == fw::IDYES ? 0u : 1u);
+        EXPECT_EQ(GetMainDialog() == nullptr, answer == fw::IDYES);
+    }
+}
+
+TEST_F(MainDialogTest, VariationBoxListsInStoredOrderAndSwitchesByPosition)
+{
+    CDlgExplodeData* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    Click(IDC_SAVE_VARIATION);
+    Variants()[0].m_name = "Zebra";
+    Variants()[1].m_name = "Apple";
+    dialog->UpdateControls();
+    auto* box = qobject_cast<QComboBox*>(Widget(IDC_VARIATIONS));
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->count(), 2);
+    EXPECT_EQ(box->itemText(0).toStdString(), "Zebra");
+    EXPECT_EQ(box->currentIndex(), 1);
+    box->setCurrentIndex(0); // the user's choice
+    box->activated(0);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog->Variation().Index(), 0);
+    EXPECT_EQ(dialog->AxesGrid().CurrentRow(), 0) << "the first axis of the variation is current";
+}
