@@ -1,0 +1,247 @@
+#include "host/app/DrawingView.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+namespace ostrana {
+
+namespace {
+constexpr int DragThreshold = 4; // pixels a press may move and still be a click
+}
+
+DrawingView::DrawingView(Host& host, QWidget* parent) : QWidget(parent), m_host(host)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(false);
+    setMinimumSize(320, 240);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void DrawingView::Invalidate()
+{
+    m_dirty = true;
+    update();
+}
+
+const WorkView* DrawingView::ShownWorkView() const
+{
+    if (m_workView.empty())
+        return nullptr;
+    for (const ViewLayout& l : m_host.GetDrawing().Layouts())
+        if (l.name == m_workLayout)
+            return l.Find(m_workView);
+    return nullptr;
+}
+
+void DrawingView::ShowWorkView(std::string layout, std::string view)
+{
+    m_workLayout = std::move(layout);
+    m_workView = std::move(view);
+    Invalidate();
+}
+
+void DrawingView::ShowModel()
+{
+    m_workLayout.clear();
+    m_workView.clear();
+    Invalidate();
+}
+
+void DrawingView::RequestFit()
+{
+    m_fitPending = true;
+    Invalidate();
+}
+
+const SceneRenderer& DrawingView::Rendered()
+{
+    if (m_fitPending) {
+        m_fitPending = false;
+        FitAll();
+    }
+    const QImage& image = m_renderer.Image();
+    if (m_dirty || image.width() != width() || image.height() != height()) {
+        m_renderer.Render(m_host, width(), height(), ShownWorkView());
+        m_dirty = false;
+        ++m_frames;
+    }
+    return m_renderer;
+}
+
+void DrawingView::PaintNow()
+{
+    m_dirty = true;
+    repaint();
+}
+
+void DrawingView::paintEvent(QPaintEvent*)
+{
+    const SceneRenderer& r = Rendered();
+    QPainter painter(this);
+    painter.drawImage(0, 0, r.Image());
+}
+
+uint32_t DrawingView::EntityAt(QPoint pixel, int radius)
+{
+    return Rendered().EntityAt(pixel.x(), pixel.y(), radius);
+}
+
+std::optional<Vec3> DrawingView::SurfacePointAt(QPoint pixel)
+{
+    const SceneRenderer& r = Rendered();
+    std::optional<double> depth = r.DepthAt(pixel.x(), pixel.y());
+    if (!depth)
+        return std::nullopt;
+    // The pixel's centre, as the renderer sampled it.
+    return r.Projection().Unproject(pixel.x() + 0.5, pixel.y() + 0.5, *depth);
+}
+
+Vec3 DrawingView::ViewPlanePointAt(QPoint pixel)
+{
+    const ViewProjection& p = Rendered().Projection();
+    return p.Unproject(pixel.x() + 0.5, pixel.y() + 0.5, p.TargetDepth());
+}
+
+std::optional<QPoint> DrawingView::ScreenPosition(const Vec3& world)
+{
+    double sx, sy, depth;
+    if (!Rendered().Projection().Project(world, sx, sy, depth))
+        return std::nullopt;
+    return QPoint(static_cast<int>(std::floor(sx)), static_cast<int>(std::floor(sy)));
+}
+
+void DrawingView::FitAll()
+{
+    ShowModel();
+    std::vector<Vec3> points;
+    for (const auto& [serial, e] : m_host.GetDrawing().Entities()) {
+        if (!e.visible || e.type == type::EmbeddedFile)
+            continue;
+        Mat4 m = m_host.DisplayPlacement(e);
+        if (e.type == type::Body && e.mesh) {
+            for (const Vec3& v : e.mesh->vertices)
+                points.push_back(m.Apply(v));
+        } else if (e.type == type::Arc) {
+            for (int k = 0; k < 4; ++k)
+                points.push_back(m.Apply(Vec2{e.arc.cx + (k & 1 ? 1 : -1) * e.arc.radius,
+                                              e.arc.cy + (k & 2 ? 1 : -1) * e.arc.radius}));
+        } else if (e.type == type::Polyline) {
+            for (const PolyVertex& v : e.vertices)
+                points.push_back(m.Apply(Vec2{v.x, v.y}));
+        } else if (e.type != type::ConstructionLine) {
+            for (const Vec2& p : e.points)
+                points.push_back(m.Apply(p));
+        }
+    }
+    if (points.empty())
+        return;
+    Camera& c = m_host.GetDrawing().GetCamera();
+    Vec3 dir = c.eye - c.target;
+    if (dir.Length() < 1e-9)
+        dir = {1, -1.5, 1.2};
+    // Centre the points' extent on the view plane, then make its larger side fit with a margin.
+    ViewProjection p(c, width(), height());
+    double r0 = 1e300, r1 = -1e300, u0 = 1e300, u1 = -1e300, f0 = 1e300, f1 = -1e300;
+    for (const Vec3& q : points) {
+        double r = q.Dot(p.Right()), u = q.Dot(p.Up()), f = q.Dot(p.Forward());
+        r0 = std::min(r0, r), r1 = std::max(r1, r);
+        u0 = std::min(u0, u), u1 = std::max(u1, u);
+        f0 = std::min(f0, f), f1 = std::max(f1, f);
+    }
+    Vec3 centre = p.Right() * ((r0 + r1) / 2) + p.Up() * ((u0 + u1) / 2) + p.Forward() * ((f0 + f1) / 2);
+    double size = std::max({r1 - r0, u1 - u0, f1 - f0, 1.0});
+    c.target = centre;
+    c.eye = centre + dir.Normalised() * std::max(size * 2, c.nearPlane * 10);
+    double aspect = double(std::max(width(), 1)) / std::max(height(), 1);
+    c.height = std::max({(u1 - u0) * 1.1, (r1 - r0) * 1.1 / aspect, 1.0});
+    Invalidate();
+}
+
+void DrawingView::SetSelection(std::set<uint32_t> handles)
+{
+    m_renderer.SetSelection(std::move(handles));
+    Invalidate();
+}
+
+void DrawingView::mousePressEvent(QMouseEvent* event)
+{
+    if (m_pressed != Qt::NoButton)
+        return;
+    m_pressed = event->button();
+    m_pressAt = m_lastAt = event->pos();
+    m_drag = Drag::None;
+}
+
+void DrawingView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_pressed == Qt::NoButton)
+        return;
+    QPoint delta = event->pos() - m_lastAt;
+    if (m_drag == Drag::None) {
+        if ((event->pos() - m_pressAt).manhattanLength() < DragThreshold)
+            return;
+        bool pan = m_pressed == Qt::MiddleButton ||
+                   (m_pressed == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier));
+        m_drag = pan ? Drag::Pan : m_pressed == Qt::LeftButton ? Drag::Orbit : Drag::None;
+        if (m_drag == Drag::None)
+            return;
+        if (const WorkView* v = ShownWorkView()) {
+            m_host.GetDrawing().GetCamera().FromRecord(v->viewRecord.data());
+            ShowModel();
+        }
+    }
+    Camera& c = m_host.GetDrawing().GetCamera();
+    if (m_drag == Drag::Orbit)
+        OrbitCamera(c, delta.x() * 0.01, delta.y() * 0.01);
+    else
+        PanCamera(c, delta.x(), delta.y(), height());
+    m_lastAt = event->pos();
+    Invalidate();
+}
+
+void DrawingView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != m_pressed)
+        return;
+    Qt::MouseButton button = m_pressed;
+    bool click = m_drag == Drag::None;
+    m_pressed = Qt::NoButton;
+    m_drag = Drag::None;
+    if (click)
+        emit Clicked(event->pos(), button);
+}
+
+void DrawingView::wheelEvent(QWheelEvent* event)
+{
+    double steps = event->angleDelta().y() / 120.0;
+    if (steps == 0)
+        return;
+    if (const WorkView* v = ShownWorkView()) {
+        m_host.GetDrawing().GetCamera().FromRecord(v->viewRecord.data());
+        ShowModel();
+    }
+    QPoint at = event->position().toPoint();
+    ZoomCamera(m_host.GetDrawing().GetCamera(), std::pow(0.85, steps), at.x(), at.y(), width(), height());
+    Invalidate();
+}
+
+void DrawingView::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        emit FinishRequested();
+        break;
+    case Qt::Key_Escape:
+        emit CancelRequested();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+} // namespace ostrana

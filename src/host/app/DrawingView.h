@@ -1,0 +1,73 @@
+// The 3D view of the host's drawing. Left drag orbits, middle drag (or Shift with left drag) pans,
+// the wheel zooms about the cursor. A click that does not drag is reported as Clicked, Enter and
+// Escape as FinishRequested and CancelRequested: the interaction decides what they mean.
+#pragma once
+
+#include "host/app/SceneRenderer.h"
+
+#include <QPoint>
+#include <QWidget>
+#include <optional>
+#include <string>
+
+namespace ostrana {
+
+class DrawingView : public QWidget {
+    Q_OBJECT
+public:
+    explicit DrawingView(Host& host, QWidget* parent = nullptr);
+
+    // Marks the picture out of date and schedules a paint.
+    void Invalidate();
+    // Renders now if the picture is out of date (or its size changed) and returns it.
+    const SceneRenderer& Rendered();
+    // Renders and paints at once (a frame of the dynamic loop).
+    void PaintNow();
+
+    // What the user sees at a pixel of the widget.
+    uint32_t EntityAt(QPoint pixel, int radius = 4);
+    std::optional<Vec3> SurfacePointAt(QPoint pixel);
+    // The point at the pixel on the plane through the camera's target that faces the viewer.
+    Vec3 ViewPlanePointAt(QPoint pixel);
+    // Where a world point appears in the widget; none when it cannot be seen.
+    std::optional<QPoint> ScreenPosition(const Vec3& p);
+
+    // Fits the camera to everything visible (the AutoZoom of this view).
+    void FitAll();
+    // Fits before the next frame, when the view has its size (a drawing that was just opened).
+    void RequestFit();
+    // Shows the picture of a work view of the drawing (by layout and name) until the model is shown
+    // again: by ShowModel or by moving the camera, which starts from the work view's camera.
+    void ShowWorkView(std::string layout, std::string view);
+    void ShowModel();
+    const WorkView* ShownWorkView() const;
+    void SetSelection(std::set<uint32_t> handles);
+    int FramesRendered() const { return m_frames; }
+
+signals:
+    void Clicked(QPoint pixel, Qt::MouseButton button);
+    void FinishRequested();
+    void CancelRequested();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void wheelEvent(QWheelEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+
+private:
+    enum class Drag { None, Orbit, Pan };
+    Host& m_host;
+    SceneRenderer m_renderer;
+    bool m_dirty = true;
+    bool m_fitPending = false;
+    int m_frames = 0;
+    std::string m_workLayout, m_workView; // empty: the model
+    QPoint m_pressAt, m_lastAt;
+    Qt::MouseButton m_pressed = Qt::NoButton;
+    Drag m_drag = Drag::None;
+};
+
+} // namespace ostrana

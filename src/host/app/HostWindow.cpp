@@ -1,0 +1,252 @@
+#include "host/app/HostWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <cstdio>
+
+namespace ostrana {
+
+namespace {
+const char* const FileFilter = "Ostrana drawings (*.prt);;All files (*)";
+}
+
+HostWindow::HostWindow(const std::string& workingFolder, QWidget* parent)
+    : QMainWindow(parent), m_host(workingFolder)
+{
+    m_view = new DrawingView(m_host, this);
+    setCentralWidget(m_view);
+    m_interaction = std::make_unique<ViewInteraction>(m_host, *m_view);
+    m_interaction->SetPromptSink([this](const QString& text) {
+        if (text.isEmpty())
+            statusBar()->clearMessage();
+        else
+            statusBar()->showMessage(text);
+    });
+    // While a pick waits, the host's own commands wait too.
+    connect(m_interaction.get(), &ViewInteraction::WaitingChanged, this,
+            [this](bool waiting) { menuBar()->setEnabled(!waiting); });
+    m_host.SetInteraction(m_interaction.get());
+    BuildMenus();
+    resize(1200, 800);
+    Fingerprint();
+    UpdateTitle();
+}
+
+HostWindow::~HostWindow()
+{
+    m_interaction->Cancel();
+    m_host.SetInteraction(nullptr);
+}
+
+void HostWindow::BuildMenus()
+{
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    file->addAction(tr("&Open..."), this, &HostWindow::FileOpen, QKeySequence::Open);
+    file->addAction(
+        tr("&Save"), this, [this] { FileSave(); }, QKeySequence::Save);
+    file->addAction(
+        tr("Save &As..."), this, [this] { FileSaveAs(); }, QKeySequence::SaveAs);
+    file->addAction(tr("&Close"), this, &HostWindow::FileClose);
+    file->addSeparator();
+    file->addAction(tr("&Quit"), this, &QWidget::close, QKeySequence::Quit);
+
+    QMenu* view = menuBar()->addMenu(tr("&View"));
+    view->addAction(
+        tr("&AutoZoom"), this, [this] { m_view->FitAll(); }, QKeySequence(Qt::Key_Home));
+    view->addAction(tr("&Model"), this, [this] { m_view->ShowModel(); });
+    m_viewsMenu = view->addMenu(tr("&Work Views"));
+    connect(m_viewsMenu, &QMenu::aboutToShow, this, &HostWindow::FillViewsMenu);
+
+    QMenu* extensions = menuBar()->addMenu(tr("&Extensions"));
+    m_moduleAction = extensions->addAction(tr("Splinta"), this, [this] { RunModuleCommand(); });
+    m_moduleAction->setEnabled(false);
+}
+
+void HostWindow::FillViewsMenu()
+{
+    m_viewsMenu->clear();
+    for (const ViewLayout& layout : m_host.GetDrawing().Layouts())
+        for (const WorkView& v : layout.views) {
+            QString text =
+                QString::fromLatin1(layout.name.c_str()) + " / " + QString::fromLatin1(v.name.c_str());
+            std::string l = layout.name, n = v.name;
+            m_viewsMenu->addAction(text, this, [this, l, n] { m_view->ShowWorkView(l, n); });
+        }
+    if (m_viewsMenu->isEmpty())
+        m_viewsMenu->addAction(tr("(none)"))->setEnabled(false);
+}
+
+bool HostWindow::LoadModule(const std::string& path, std::string* error)
+{
+    ModuleConnection* m = m_host.LoadModule(path, error);
+    if (!m)
+        return false;
+    m_moduleAction->setText(QFileInfo(QString::fromStdString(path)).completeBaseName());
+    m_moduleAction->setEnabled(true);
+    return true;
+}
+
+int32_t HostWindow::RunModuleCommand()
+{
+    if (m_host.Modules().empty())
+        return -1;
+    int32_t r = m_host.Modules().front()->RunCommand();
+    m_view->Invalidate();
+    UpdateTitle();
+    return r;
+}
+
+bool HostWindow::OpenFile(const std::string& path, std::string* error)
+{
+    m_interaction->Cancel();
+    if (!m_host.OpenDrawing(path, error))
+        return false;
+    DrawingReplaced();
+    // The whole drawing in sight, whatever window the file was last seen in.
+    m_view->RequestFit();
+    return true;
+}
+
+bool HostWindow::SaveFile(const std::string& path, std::string* error)
+{
+    if (m_host.SaveDrawing(path, error) != SaveResult::Written)
+        return false;
+    Fingerprint();
+    UpdateTitle();
+    return true;
+}
+
+void HostWindow::DrawingReplaced()
+{
+    m_view->ShowModel();
+    m_view->SetSelection({});
+    Fingerprint();
+    UpdateTitle();
+}
+
+void HostWindow::Fingerprint()
+{
+    // Looking around is not a change to the drawing: the camera is left out of the comparison.
+    Drawing& d = m_host.GetDrawing();
+    Camera keep = d.GetCamera();
+    d.GetCamera() = Camera{};
+    d.TakeBackWorkingFiles();
+    m_fingerprint = DrawingFile::ToJson(d);
+    d.GetCamera() = keep;
+}
+
+bool HostWindow::IsModified()
+{
+    std::string before = m_fingerprint;
+    Fingerprint();
+    bool modified = before != m_fingerprint;
+    m_fingerprint = before;
+    return modified;
+}
+
+void HostWindow::UpdateTitle()
+{
+    const std::string& name = m_host.GetDrawing().FileName();
+    QString shown =
+        name.empty() ? tr("Untitled") : QFileInfo(QString::fromLocal8Bit(name.c_str())).fileName();
+    setWindowTitle(shown + " - Ostrana");
+}
+
+void HostWindow::ShowError(const QString& text)
+{
+    std::fprintf(stderr, "ostrana-host: %s\n", text.toLocal8Bit().constData());
+    if (m_quiet)
+        return;
+    m_host.RunModal([&] { QMessageBox::warning(this, tr("Ostrana"), text); });
+}
+
+bool HostWindow::MaySetDrawingAside()
+{
+    if (m_quiet || !IsModified())
+        return true;
+    QMessageBox::StandardButton answer = QMessageBox::Cancel;
+    m_host.RunModal([&] {
+        answer = QMessageBox::question(this, tr("Ostrana"), tr("The drawing has changed. Save the changes?"),
+                                       QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                       QMessageBox::Save);
+    });
+    if (answer == QMessageBox::Save)
+        return FileSave();
+    return answer == QMessageBox::Discard;
+}
+
+void HostWindow::FileOpen()
+{
+    if (!MaySetDrawingAside())
+        return;
+    QString path;
+    m_host.RunModal(
+        [&] { path = QFileDialog::getOpenFileName(this, tr("Open Drawing"), QString(), tr(FileFilter)); });
+    if (path.isEmpty())
+        return;
+    std::string error;
+    if (!OpenFile(path.toLocal8Bit().toStdString(), &error))
+        ShowError(QString::fromLocal8Bit(error.c_str()));
+}
+
+bool HostWindow::FileSave()
+{
+    const std::string& name = m_host.GetDrawing().FileName();
+    if (name.empty())
+        return FileSaveAs();
+    std::string error;
+    std::string path = name;
+    if (SaveFile(path, &error))
+        return true;
+    ShowError(QString::fromLocal8Bit(error.c_str()));
+    return false;
+}
+
+bool HostWindow::FileSaveAs()
+{
+    QString path;
+    QString start = QString::fromLocal8Bit(m_host.GetDrawing().FileName().c_str());
+    m_host.RunModal(
+        [&] { path = QFileDialog::getSaveFileName(this, tr("Save Drawing As"), start, tr(FileFilter)); });
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += ".prt";
+    std::string error;
+    if (SaveFile(path.toLocal8Bit().toStdString(), &error))
+        return true;
+    ShowError(QString::fromLocal8Bit(error.c_str()));
+    return false;
+}
+
+void HostWindow::FileClose()
+{
+    if (!MaySetDrawingAside())
+        return;
+    m_interaction->Cancel();
+    m_host.CloseDrawing();
+    DrawingReplaced();
+}
+
+void HostWindow::closeEvent(QCloseEvent* event)
+{
+    // A pick or a dynamic loop in progress ends first; the window closes on the next request.
+    if (m_interaction->Waiting() || m_host.InDynamicLoop()) {
+        m_interaction->Cancel();
+        event->ignore();
+        return;
+    }
+    if (!MaySetDrawingAside()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    emit Closed();
+}
+
+} // namespace ostrana

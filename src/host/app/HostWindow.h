@@ -1,0 +1,74 @@
+// The desktop host's main window: one drawing in a 3D view, the File menu (open, save, save as,
+// close, quit), the View menu (AutoZoom, the drawing's work views) and Extensions with the command
+// of each loaded module. It owns the headless Host and answers its interaction with the view.
+// Whenever the host shows a modal dialog of its own, the modules get notification 14 (0, then 1).
+#pragma once
+
+#include "host/app/DrawingView.h"
+#include "host/app/ViewInteraction.h"
+#include "host/core/Host.h"
+
+#include <QMainWindow>
+#include <memory>
+#include <string>
+
+class QAction;
+class QMenu;
+
+namespace ostrana {
+
+class HostWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // workingFolder: where embedded files get their working files (the process's current directory).
+    explicit HostWindow(const std::string& workingFolder, QWidget* parent = nullptr);
+    ~HostWindow() override;
+
+    // Loads and connects a module; false with a message when it cannot be used.
+    bool LoadModule(const std::string& path, std::string* error);
+    // Opens a drawing file. On failure the message says why and the drawing stays as it was.
+    bool OpenFile(const std::string& path, std::string* error);
+    // Saves to the file (the drawing takes its name); false with a message on failure.
+    bool SaveFile(const std::string& path, std::string* error);
+    // Entry code 4 of the first module; -1 when no module is loaded.
+    int32_t RunModuleCommand();
+    // Whether the drawing differs from the file it was opened from or saved to (the camera aside).
+    bool IsModified();
+
+    Host& GetHost() { return m_host; }
+    DrawingView& View() { return *m_view; }
+    ViewInteraction& GetInteraction() { return *m_interaction; }
+    // Messages go to dialogs, or only to standard error when quiet (headless runs, tests).
+    void SetQuiet(bool quiet) { m_quiet = quiet; }
+
+signals:
+    // The user closed the window and the drawing may go: the application ends.
+    void Closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildMenus();
+    void UpdateTitle();
+    void DrawingReplaced();
+    void Fingerprint();
+    void ShowError(const QString& text);
+    // Yes saves, No drops, Cancel (false) keeps the drawing open.
+    bool MaySetDrawingAside();
+    void FileOpen();
+    bool FileSave();
+    bool FileSaveAs();
+    void FileClose();
+    void FillViewsMenu();
+
+    Host m_host;
+    DrawingView* m_view = nullptr;
+    std::unique_ptr<ViewInteraction> m_interaction;
+    QMenu* m_viewsMenu = nullptr;
+    QAction* m_moduleAction = nullptr;
+    std::string m_fingerprint; // the drawing as last opened or saved, camera left out
+    bool m_quiet = false;
+};
+
+} // namespace ostrana

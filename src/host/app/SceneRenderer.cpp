@@ -1,0 +1,510 @@
+#include "host/app/SceneRenderer.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace ostrana {
+
+namespace {
+
+constexpr float Far = std::numeric_limits<float>::infinity();
+constexpr double Pi = 3.14159265358979323846;
+
+// Palette values keep red in the low byte; the image wants 0xRRGGBB.
+uint32_t ToRgb(uint32_t paletteValue)
+{
+    return ((paletteValue & 0xFF) << 16) | (paletteValue & 0xFF00) | ((paletteValue >> 16) & 0xFF);
+}
+
+uint32_t Scale(uint32_t rgb, double f)
+{
+    auto c = [&](int shift) {
+        return static_cast<uint32_t>(std::clamp(((rgb >> shift) & 0xFF) * f, 0.0, 255.0)) << shift;
+    };
+    return c(16) | c(8) | c(0);
+}
+
+uint32_t Mix(uint32_t a, uint32_t b, double t)
+{
+    auto c = [&](int shift) {
+        double v = ((a >> shift) & 0xFF) * (1 - t) + ((b >> shift) & 0xFF) * t;
+        return static_cast<uint32_t>(v) << shift;
+    };
+    return c(16) | c(8) | c(0);
+}
+
+// Points along an arc from angle a0 to a1 of a circle in the entity's plane.
+void ArcPoints(std::vector<Vec3>& out, const Mat4& m, Vec2 c, double r, double a0, double a1)
+{
+    int n = std::clamp(static_cast<int>(std::ceil(std::fabs(a1 - a0) / (2 * Pi) * 72)), 4, 720);
+    for (int i = 0; i <= n; ++i) {
+        double a = a0 + (a1 - a0) * i / n;
+        out.push_back(m.Apply(Vec2{c.x + r * std::cos(a), c.y + r * std::sin(a)}));
+    }
+}
+
+// The segment from p to n bulging by h (the signed height of the arc's middle over the chord; a
+// positive h turns clockwise). Appends the points after p.
+void BulgePoints(std::vector<Vec3>& out, const Mat4& m, Vec2 p, Vec2 n, double h)
+{
+    double dx = n.x - p.x, dy = n.y - p.y, chord = std::hypot(dx, dy);
+    if (std::fabs(h) < 1e-5 || chord < 1e-12) {
+        out.push_back(m.Apply(n));
+        return;
+    }
+    // Middle of the arc: off the chord's midpoint along its right-hand normal.
+    Vec2 a{(p.x + n.x) / 2 + dy / chord * h, (p.y + n.y) / 2 - dx / chord * h};
+    double half = chord / 2, r = (half * half + h * h) / (2 * std::fabs(h));
+    // Centre: from the middle back towards the chord by r.
+    Vec2 c{a.x - dy / chord * h / std::fabs(h) * r, a.y + dx / chord * h / std::fabs(h) * r};
+    double a0 = std::atan2(p.y - c.y, p.x - c.x), am = std::atan2(a.y - c.y, a.x - c.x),
+           a1 = std::atan2(n.y - c.y, n.x - c.x);
+    // Walk from a0 through am to a1 in the sense that passes the middle.
+    auto norm = [](double v) {
+        while (v < 0)
+            v += 2 * Pi;
+        while (v >= 2 * Pi)
+            v -= 2 * Pi;
+        return v;
+    };
+    double ccwToMid = norm(am - a0), ccwToEnd = norm(a1 - a0);
+    double sweep = ccwToMid <= ccwToEnd ? ccwToEnd : ccwToEnd - 2 * Pi;
+    std::vector<Vec3> arc;
+    ArcPoints(arc, m, c, r, a0, a0 + sweep);
+    out.insert(out.end(), arc.begin() + 1, arc.end());
+}
+
+} // namespace
+
+void SceneRenderer::Render(const Host& host, int width, int height, const WorkView* workView)
+{
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    if (m_width != width || m_height != height) {
+        m_width = width;
+        m_height = height;
+        m_image = QImage(width, height, QImage::Format_RGB32);
+        m_depth.assign(size_t(width) * height, Far);
+        m_ids.assign(size_t(width) * height, 0);
+    }
+    std::fill(m_depth.begin(), m_depth.end(), Far);
+    std::fill(m_ids.begin(), m_ids.end(), 0u);
+    m_handles.clear();
+    m_labels.clear();
+    m_stats = {};
+    for (int y = 0; y < height; ++y) {
+        uint32_t c = Mix(BackgroundTop, BackgroundBottom, double(y) / height);
+        auto* line = reinterpret_cast<uint32_t*>(m_image.scanLine(y));
+        std::fill(line, line + width, 0xFF000000u | c);
+    }
+
+    const Drawing& d = host.GetDrawing();
+    Camera camera = d.GetCamera();
+    if (workView)
+        camera.FromRecord(workView->viewRecord.data());
+    m_projection = ViewProjection(camera, width, height);
+    // Lines on a face win over the face: they are pulled towards the viewer by a few pixels' worth.
+    m_lineBias = static_cast<float>(m_projection.PixelSize() * 3);
+    // A key light from above left of the viewer.
+    m_light =
+        (m_projection.Forward() * -1 + m_projection.Up() * 0.6 + m_projection.Right() * -0.35).Normalised();
+    // and a weaker fill from the right, so that no face goes black.
+    m_fill =
+        (m_projection.Forward() * -0.5 + m_projection.Right() * 1.0 + m_projection.Up() * -0.2).Normalised();
+
+    std::map<uint64_t, const ViewSnapshotEntry*> snapshot;
+    if (workView)
+        for (const ViewSnapshotEntry& s : workView->snapshot)
+            snapshot[s.serial] = &s;
+
+    const Palette& palette = host.GetPalette();
+    for (const auto& [serial, e] : d.Entities()) {
+        Mat4 placement;
+        if (workView) {
+            auto it = snapshot.find(serial);
+            if (it == snapshot.end() || !it->second->visible)
+                continue;
+            placement = it->second->placement;
+        } else {
+            if (!e.visible)
+                continue;
+            placement = host.DisplayPlacement(e);
+        }
+        uint32_t rgb = ToRgb(palette.Rgb(e.Colour()));
+        bool marked = false;
+        if (m_selection.count(e.handle)) {
+            rgb = SelectionColour;
+            marked = true;
+        } else if (std::optional<uint8_t> hl = host.HighlightColour(e.handle)) {
+            rgb = ToRgb(palette.Rgb(*hl));
+            marked = true;
+        }
+        m_handles.push_back(e.handle);
+        DrawEntity(e, placement, rgb, marked, static_cast<uint32_t>(m_handles.size()));
+    }
+
+    if (!m_labels.empty()) {
+        QPainter painter(&m_image);
+        QFont font = painter.font();
+        font.setPixelSize(13);
+        painter.setFont(font);
+        for (const Label& l : m_labels) {
+            painter.setPen(QColor::fromRgb(l.rgb));
+            painter.drawText(QPointF(l.x, l.y), QString::fromLatin1(l.text.c_str()));
+        }
+    }
+}
+
+void SceneRenderer::DrawEntity(const Entity& e, const Mat4& m, uint32_t rgb, bool marked, uint32_t id)
+{
+    const int width = marked ? 2 : 1;
+    const auto& p = e.points;
+    auto at = [&](size_t i) { return m.Apply(p[i]); };
+    std::vector<Vec3> pts;
+    switch (e.type) {
+    case type::Body:
+        if (!e.mesh)
+            return;
+        DrawBody(e, m, rgb, marked, id);
+        break;
+    case type::EmbeddedFile:
+        return; // nothing to see
+    case type::Line:
+    case type::CentreLine:
+        if (p.size() < 2)
+            return;
+        if (e.type == type::Line) {
+            DrawSegment(at(0), at(1), rgb, id, width);
+        } else {
+            // Dash-dot: long dash, gap, dot, gap, twelve times along the line.
+            Vec3 a = at(0), b = at(1);
+            const double pattern[] = {0.62, 0.12, 0.06, 0.2};
+            double t = 0;
+            const int repeats = 12;
+            for (int r = 0; r < repeats; ++r)
+                for (int k = 0; k < 4; ++k) {
+                    double t1 = t + pattern[k] / repeats;
+                    if (k % 2 == 0)
+                        DrawSegment(a + (b - a) * t, a + (b - a) * t1, rgb, id, width);
+                    t = t1;
+                }
+        }
+        break;
+    case type::ConstructionLine: {
+        if (p.size() < 2)
+            return;
+        Vec3 a = at(0), b = at(1), dir = (b - a).Normalised();
+        double reach = m_projection.PixelSize() * (m_width + m_height) * 4;
+        DrawSegment(a - dir * reach, a + dir * reach, Scale(rgb, 0.7), id, 1);
+        break;
+    }
+    case type::PointMarker: {
+        if (p.empty())
+            return;
+        Vec3 c = at(0);
+        double s = m_projection.PixelSize() * 4;
+        DrawSegment(c - m_projection.Right() * s, c + m_projection.Right() * s, rgb, id, width);
+        DrawSegment(c - m_projection.Up() * s, c + m_projection.Up() * s, rgb, id, width);
+        break;
+    }
+    case type::Arc:
+        ArcPoints(pts, m, {e.arc.cx, e.arc.cy}, e.arc.radius, e.arc.start, e.arc.end);
+        DrawPolyline(pts, rgb, id, width);
+        break;
+    case type::Circle:
+        if (p.size() < 2)
+            return;
+        ArcPoints(pts, m, p[0], std::hypot(p[1].x - p[0].x, p[1].y - p[0].y), 0, 2 * Pi);
+        DrawPolyline(pts, rgb, id, width);
+        break;
+    case type::Ellipse: {
+        if (p.size() < 3)
+            return;
+        Vec2 c = p[0], a{p[1].x - c.x, p[1].y - c.y}, b{p[2].x - c.x, p[2].y - c.y};
+        for (int i = 0; i <= 96; ++i) {
+            double t = 2 * Pi * i / 96;
+            pts.push_back(m.Apply(Vec2{c.x + a.x * std::cos(t) + b.x * std::sin(t),
+                                       c.y + a.y * std::cos(t) + b.y * std::sin(t)}));
+        }
+        DrawPolyline(pts, rgb, id, width);
+        break;
+    }
+    case type::Polyline: {
+        const auto& v = e.vertices;
+        for (size_t i = 0; i < v.size(); ++i) {
+            Vec2 here{v[i].x, v[i].y};
+            if (i == 0 || std::isnan(v[i].h)) {
+                DrawPolyline(pts, rgb, id, width);
+                pts.assign(1, m.Apply(here));
+                continue;
+            }
+            BulgePoints(pts, m, {v[i - 1].x, v[i - 1].y}, here, v[i].h);
+        }
+        DrawPolyline(pts, rgb, id, width);
+        break;
+    }
+    case type::Text: {
+        if (p.empty())
+            return;
+        double sx, sy, depth;
+        if (m_projection.Project(at(0), sx, sy, depth)) {
+            m_labels.push_back({sx, sy, e.text, rgb});
+            // A small mark at the insertion point, so that the text can be picked there.
+            PlotPixel(int(sx), int(sy), static_cast<float>(depth) - m_lineBias, rgb, id, false);
+        }
+        break;
+    }
+    case type::Dimension: {
+        if (p.size() < 3)
+            return;
+        Vec2 a = p[0], b = p[1], c = p[2];
+        double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
+        if (len < 1e-12)
+            return;
+        double ux = dx / len, uy = dy / len;
+        double along = (c.x - a.x) * ux + (c.y - a.y) * uy;
+        Vec2 off{c.x - a.x - ux * along, c.y - a.y - uy * along};
+        Vec2 qa{a.x + off.x, a.y + off.y}, qb{b.x + off.x, b.y + off.y};
+        DrawSegment(m.Apply(a), m.Apply(qa), rgb, id, 1);
+        DrawSegment(m.Apply(b), m.Apply(qb), rgb, id, 1);
+        DrawSegment(m.Apply(qa), m.Apply(qb), rgb, id, width);
+        double sx, sy, depth;
+        if (m_projection.Project(m.Apply(Vec2{(qa.x + qb.x) / 2, (qa.y + qb.y) / 2}), sx, sy, depth)) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.1f", len);
+            m_labels.push_back({sx + 3, sy - 3, text, rgb});
+        }
+        break;
+    }
+    default: // hatch, spline, symbol, leader and any other point list: through their points
+        for (size_t i = 0; i < p.size(); ++i)
+            pts.push_back(at(i));
+        DrawPolyline(pts, rgb, id, width, e.type == type::Hatch);
+        break;
+    }
+    ++m_stats.entities;
+}
+
+void SceneRenderer::DrawBody(const Entity& e, const Mat4& m, uint32_t rgb, bool marked, uint32_t id)
+{
+    const Mesh& mesh = *e.mesh;
+    std::vector<Vec3> world(mesh.vertices.size());
+    for (size_t i = 0; i < world.size(); ++i)
+        world[i] = m.Apply(mesh.vertices[i]);
+    for (const auto& t : mesh.triangles) {
+        if (t[0] >= world.size() || t[1] >= world.size() || t[2] >= world.size())
+            continue;
+        const Vec3 w[3] = {world[t[0]], world[t[1]], world[t[2]]};
+        DrawTriangle(w, rgb, id);
+    }
+    uint32_t edge = marked ? Scale(rgb, 1.25) : Scale(rgb, 0.35);
+    for (const auto& [a, b] : Edges(e.mesh).edges)
+        DrawSegment(world[a], world[b], edge, id, 1);
+}
+
+const SceneRenderer::EdgeList& SceneRenderer::Edges(const MeshPtr& meshPtr)
+{
+    auto it = m_edges.find(meshPtr.get());
+    if (it != m_edges.end())
+        return it->second.second;
+    const Mesh& mesh = *meshPtr;
+    // Vertices at the same place are one vertex here: meshes repeat them per face.
+    Vec3 lo, hi;
+    mesh.Extent(lo, hi);
+    double q = std::max((hi - lo).Length(), 1e-9) * 1e-7;
+    std::map<std::array<long long, 3>, uint32_t> canonical;
+    std::vector<uint32_t> same(mesh.vertices.size());
+    for (size_t i = 0; i < mesh.vertices.size(); ++i) {
+        const Vec3& v = mesh.vertices[i];
+        std::array<long long, 3> key{std::llround(v.x / q), std::llround(v.y / q), std::llround(v.z / q)};
+        same[i] = canonical.emplace(key, static_cast<uint32_t>(i)).first->second;
+    }
+    struct Side {
+        Vec3 normal;
+        int count = 0;
+        uint32_t a = 0, b = 0;
+        bool crease = false;
+    };
+    std::map<std::pair<uint32_t, uint32_t>, Side> sides;
+    for (const auto& t : mesh.triangles) {
+        if (t[0] >= same.size() || t[1] >= same.size() || t[2] >= same.size())
+            continue;
+        const Vec3 &p0 = mesh.vertices[t[0]], &p1 = mesh.vertices[t[1]], &p2 = mesh.vertices[t[2]];
+        Vec3 n = (p1 - p0).Cross(p2 - p0).Normalised();
+        for (int k = 0; k < 3; ++k) {
+            uint32_t a = t[k], b = t[(k + 1) % 3];
+            auto key = std::minmax(same[a], same[b]);
+            Side& s = sides[{key.first, key.second}];
+            if (s.count == 0) {
+                s.normal = n;
+                s.a = a;
+                s.b = b;
+            } else if (std::fabs(s.normal.Dot(n)) < 0.82) { // about 35 degrees
+                s.crease = true;
+            }
+            ++s.count;
+        }
+    }
+    EdgeList list;
+    for (const auto& [key, s] : sides)
+        if (s.count == 1 || s.crease)
+            list.edges.push_back({s.a, s.b});
+    return m_edges.emplace(meshPtr.get(), std::make_pair(meshPtr, std::move(list))).first->second.second;
+}
+
+void SceneRenderer::DrawTriangle(const Vec3 w[3], uint32_t rgb, uint32_t id)
+{
+    double x[3], y[3], z[3];
+    for (int i = 0; i < 3; ++i)
+        if (!m_projection.Project(w[i], x[i], y[i], z[i]))
+            return;
+    double area = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+    if (std::fabs(area) < 1e-12)
+        return;
+    // Lit from both sides: meshes do not promise a winding.
+    Vec3 n = (w[1] - w[0]).Cross(w[2] - w[0]).Normalised();
+    double key = std::fabs(n.Dot(m_light));
+    double fill = std::fabs(n.Dot(m_fill));
+    double facing = std::fabs(n.Dot(m_projection.Forward()));
+    uint32_t shaded = Scale(rgb, std::min(1.0, 0.22 + 0.5 * key + 0.25 * fill + 0.12 * facing));
+    uint32_t pixel = 0xFF000000u | shaded;
+
+    int x0 = std::max(0, static_cast<int>(std::floor(std::min({x[0], x[1], x[2]}))));
+    int x1 = std::min(m_width - 1, static_cast<int>(std::ceil(std::max({x[0], x[1], x[2]}))));
+    int y0 = std::max(0, static_cast<int>(std::floor(std::min({y[0], y[1], y[2]}))));
+    int y1 = std::min(m_height - 1, static_cast<int>(std::ceil(std::max({y[0], y[1], y[2]}))));
+    if (x0 > x1 || y0 > y1)
+        return;
+    ++m_stats.triangles;
+    double inv = 1.0 / area;
+    for (int py = y0; py <= y1; ++py) {
+        double cy = py + 0.5;
+        auto* line = reinterpret_cast<uint32_t*>(m_image.scanLine(py));
+        size_t row = size_t(py) * m_width;
+        for (int px = x0; px <= x1; ++px) {
+            double cx = px + 0.5;
+            double b0 = ((x[1] - cx) * (y[2] - cy) - (x[2] - cx) * (y[1] - cy)) * inv;
+            double b1 = ((x[2] - cx) * (y[0] - cy) - (x[0] - cx) * (y[2] - cy)) * inv;
+            double b2 = 1 - b0 - b1;
+            if (b0 < 0 || b1 < 0 || b2 < 0)
+                continue;
+            float depth = static_cast<float>(b0 * z[0] + b1 * z[1] + b2 * z[2]);
+            size_t i = row + px;
+            if (depth < m_depth[i]) {
+                m_depth[i] = depth;
+                m_ids[i] = id;
+                line[px] = pixel;
+            }
+        }
+    }
+}
+
+void SceneRenderer::PlotPixel(int x, int y, float depth, uint32_t rgb, uint32_t id, bool writeDepth)
+{
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+        return;
+    size_t i = size_t(y) * m_width + x;
+    if (depth > m_depth[i])
+        return;
+    if (writeDepth)
+        m_depth[i] = depth;
+    m_ids[i] = id;
+    reinterpret_cast<uint32_t*>(m_image.scanLine(y))[x] = 0xFF000000u | rgb;
+}
+
+void SceneRenderer::DrawSegment(const Vec3& a, const Vec3& b, uint32_t rgb, uint32_t id, int width,
+                                bool writeDepth)
+{
+    Vec3 pa = a, pb = b;
+    if (m_projection.Perspective()) {
+        // Cut the part in front of the near plane.
+        double near = m_projection.NearPlane() * 1.001;
+        double da = (a - m_projection.Eye()).Dot(m_projection.Forward());
+        double db = (b - m_projection.Eye()).Dot(m_projection.Forward());
+        if (da < near && db < near)
+            return;
+        if (da < near)
+            pa = a + (b - a) * ((near - da) / (db - da));
+        else if (db < near)
+            pb = b + (a - b) * ((near - db) / (da - db));
+    }
+    double x0, y0, z0, x1, y1, z1;
+    if (!m_projection.Project(pa, x0, y0, z0) || !m_projection.Project(pb, x1, y1, z1))
+        return;
+    // Clip to the image (Liang-Barsky) so that long lines cost what they show.
+    double t0 = 0, t1 = 1, dx = x1 - x0, dy = y1 - y0;
+    auto clip = [&](double p, double q) {
+        if (std::fabs(p) < 1e-12)
+            return q >= 0;
+        double r = q / p;
+        if (p < 0) {
+            if (r > t1)
+                return false;
+            t0 = std::max(t0, r);
+        } else {
+            if (r < t0)
+                return false;
+            t1 = std::min(t1, r);
+        }
+        return true;
+    };
+    double lo = -2, hiX = m_width + 1, hiY = m_height + 1;
+    if (!clip(-dx, x0 - lo) || !clip(dx, hiX - x0) || !clip(-dy, y0 - lo) || !clip(dy, hiY - y0))
+        return;
+    ++m_stats.segments;
+    double sx = x0 + dx * t0, sy = y0 + dy * t0, ex = x0 + dx * t1, ey = y0 + dy * t1;
+    double sz = z0 + (z1 - z0) * t0, ez = z0 + (z1 - z0) * t1;
+    int steps = std::max(1, static_cast<int>(std::ceil(std::max(std::fabs(ex - sx), std::fabs(ey - sy)))));
+    bool steep = std::fabs(ey - sy) > std::fabs(ex - sx);
+    for (int i = 0; i <= steps; ++i) {
+        double t = double(i) / steps;
+        int px = static_cast<int>(std::floor(sx + (ex - sx) * t));
+        int py = static_cast<int>(std::floor(sy + (ey - sy) * t));
+        float depth = static_cast<float>(sz + (ez - sz) * t) - m_lineBias;
+        PlotPixel(px, py, depth, rgb, id, writeDepth);
+        if (width > 1)
+            PlotPixel(steep ? px + 1 : px, steep ? py : py + 1, depth, rgb, id, writeDepth);
+    }
+}
+
+void SceneRenderer::DrawPolyline(const std::vector<Vec3>& points, uint32_t rgb, uint32_t id, int width,
+                                 bool closed)
+{
+    for (size_t i = 1; i < points.size(); ++i)
+        DrawSegment(points[i - 1], points[i], rgb, id, width);
+    if (closed && points.size() > 2)
+        DrawSegment(points.back(), points.front(), rgb, id, width);
+}
+
+uint32_t SceneRenderer::EntityAt(int x, int y, int radius) const
+{
+    uint32_t best = 0;
+    int bestDistance = std::numeric_limits<int>::max();
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx) {
+            int px = x + dx, py = y + dy;
+            if (px < 0 || py < 0 || px >= m_width || py >= m_height)
+                continue;
+            uint32_t id = m_ids[size_t(py) * m_width + px];
+            int distance = dx * dx + dy * dy;
+            if (id && distance < bestDistance) {
+                bestDistance = distance;
+                best = id;
+            }
+        }
+    return best && best <= m_handles.size() ? m_handles[best - 1] : 0;
+}
+
+std::optional<double> SceneRenderer::DepthAt(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+        return std::nullopt;
+    float d = m_depth[size_t(y) * m_width + x];
+    if (d == Far)
+        return std::nullopt;
+    return d;
+}
+
+} // namespace ostrana

@@ -1,0 +1,141 @@
+// ostrana-host: the desktop stand-in host. The application object exists before any module is
+// loaded (a module's dialogs are Qt widgets). Embedded files get their working files in a folder of
+// this process, which is the current directory while the host runs.
+#include "host/app/CommandLine.h"
+#include "host/app/HostWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <cstdio>
+#include <unistd.h>
+
+using namespace ostrana;
+
+namespace {
+
+std::string AbsolutePath(const std::string& path)
+{
+    return path.empty() ? path
+                        : QFileInfo(QString::fromLocal8Bit(path.c_str()))
+                              .absoluteFilePath()
+                              .toLocal8Bit()
+                              .toStdString();
+}
+
+// The main window with every other visible window of the process (a module's dialogs) beside it.
+QImage Picture(HostWindow& window)
+{
+    std::vector<QPixmap> parts{window.grab()};
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != &window && w->isVisible() && w->isWindow())
+            parts.push_back(w->grab());
+    int width = 0, height = 0;
+    for (const QPixmap& p : parts) {
+        width += p.width() + (width ? 8 : 0);
+        height = std::max(height, p.height());
+    }
+    QImage out(width, height, QImage::Format_RGB32);
+    out.fill(QColor(40, 40, 40));
+    QPainter painter(&out);
+    int x = 0;
+    for (const QPixmap& p : parts) {
+        painter.drawPixmap(x, 0, p);
+        x += p.width() + 8;
+    }
+    return out;
+}
+
+int Run(QApplication& app, const CommandLine& cl, const std::string& folder)
+{
+    const bool headless = !cl.screenshot.empty();
+    HostWindow window(folder);
+    window.SetQuiet(headless);
+    // About 60 frames a second at most, so that an animation runs at the same pace on every machine.
+    window.GetInteraction().SetFrameInterval(headless ? 0 : 16);
+    window.resize(cl.width, cl.height);
+
+    std::string modulePath =
+        cl.module ? *cl.module
+                  : (QCoreApplication::applicationDirPath() + "/../lib/Splinta.so").toStdString();
+    std::string error, moduleError;
+    bool moduleLoaded = !modulePath.empty() && window.LoadModule(AbsolutePath(modulePath), &moduleError);
+    if (!modulePath.empty() && !moduleLoaded)
+        std::fprintf(stderr, "ostrana-host: %s\n", moduleError.c_str());
+
+    bool opened = cl.drawing.empty() || window.OpenFile(cl.drawing, &error);
+    if (!opened) {
+        std::fprintf(stderr, "ostrana-host: %s\n", error.c_str());
+        if (headless)
+            return 2;
+    }
+    window.show();
+    if (!opened)
+        QMessageBox::warning(&window, "Ostrana", QString::fromLocal8Bit(error.c_str()));
+    else if (!modulePath.empty() && !moduleLoaded && !headless)
+        QMessageBox::warning(&window, "Ostrana", QString::fromLocal8Bit(moduleError.c_str()));
+    if (cl.runCommand) {
+        if (!moduleLoaded) {
+            if (headless)
+                return 3;
+        } else {
+            window.RunModuleCommand();
+        }
+    }
+    if (!headless) {
+        app.setQuitOnLastWindowClosed(false);
+        QObject::connect(&window, &HostWindow::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+        return app.exec();
+    }
+    QCoreApplication::processEvents();
+    window.View().PaintNow();
+    QCoreApplication::processEvents();
+    QImage picture = Picture(window);
+    if (!picture.save(QString::fromLocal8Bit(cl.screenshot.c_str()), "PNG")) {
+        std::fprintf(stderr, "ostrana-host: cannot write the screenshot %s\n", cl.screenshot.c_str());
+        return 4;
+    }
+    const SceneRenderer::Stats& s = window.View().Rendered().LastStats();
+    std::printf("screenshot %s: %dx%d, %d entities drawn (%d triangles, %d segments)\n",
+                cl.screenshot.c_str(), picture.width(), picture.height(), s.entities, s.triangles,
+                s.segments);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    app.setApplicationName("ostrana-host");
+    std::vector<std::string> args;
+    for (int i = 1; i < app.arguments().size(); ++i)
+        args.push_back(app.arguments()[i].toLocal8Bit().toStdString());
+    CommandLine cl;
+    std::string error;
+    if (!CommandLine::Parse(args, cl, &error)) {
+        std::fprintf(stderr, "ostrana-host: %s\n%s", error.c_str(), CommandLine::Usage());
+        return 1;
+    }
+    cl.drawing = AbsolutePath(cl.drawing);
+    cl.screenshot = AbsolutePath(cl.screenshot);
+    if (cl.module && !cl.module->empty())
+        cl.module = AbsolutePath(*cl.module);
+
+    // Working files live in a folder of their own; it goes when the host ends, unless something
+    // else was left in it.
+    QString previous = QDir::currentPath();
+    QString folder = QDir::temp().filePath(QStringLiteral("ostrana-host-%1").arg(::getpid()));
+    if (!QDir().mkpath(folder) || !QDir::setCurrent(folder)) {
+        std::fprintf(stderr, "ostrana-host: cannot use the working folder %s\n",
+                     folder.toLocal8Bit().constData());
+        return 1;
+    }
+    int rc = Run(app, cl, folder.toLocal8Bit().toStdString());
+    QDir::setCurrent(previous);
+    QDir().rmdir(folder);
+    return rc;
+}

@@ -1,0 +1,36 @@
+// Helpers for the desktop host's tests: the application object (made once, before any window), a
+// scratch folder that is the current directory for one test, and a window on a small drawing
+// built in code, shown and with a camera whose picture the tests can reason about.
+#pragma once
+
+#include "host/app/HostWindow.h"
+
+#include <QImage>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+namespace apptest {
+
+class AppTest : public ::testing::Test {
+protected:
+    AppTest();
+    ~AppTest() override;
+    // A shown window (quiet: messages go to standard error) of the given view size.
+    ostrana::HostWindow& Window(int width = 640, int height = 480);
+    // Front view (looking along +y) of the rectangle [x0, x1] by [z0, z1] around y = 0.
+    void LookFromFront(double x0, double x1, double z0, double z1);
+    // Where a world point shows in the view (fails the test when it cannot be seen).
+    QPoint At(const ostrana::Vec3& p);
+    std::string File(const std::string& name) const { return (m_folder / name).string(); }
+    static std::string Sample() { return std::string(SPLINTA_SOURCE_DIR) + "/samples/gearbox.prt"; }
+
+    std::filesystem::path m_folder, m_previous;
+    std::unique_ptr<ostrana::HostWindow> m_window;
+};
+
+// RGB of a pixel of the view's last frame.
+QColor PixelAt(ostrana::DrawingView& view, QPoint p);
+
+} // namespace apptest

@@ -1,0 +1,145 @@
+// The interaction of the desktop host answers with real clicks in the view: synthesised mouse and
+// key events at the projected positions of the entities.
+#include "AppTestSupport.h"
+
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+using namespace ostrana;
+using apptest::AppTest;
+
+namespace {
+
+class ClickInteractionTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        Drawing& d = Window().GetHost().GetDrawing();
+        m_left = d.AddBody(MakeBox(100, 100, 100), Mat4::Translation({-250, -50, -50}));
+        m_right = d.AddBody(MakeBox(100, 100, 100), Mat4::Translation({150, -50, -50}));
+        // A line in the xz plane, between the boxes, in front of nothing.
+        m_line = d.AddLine({-20, 0}, {20, 0}, Mat4::Frame({0, 0, 0}, {1, 0, 0}, {0, 0, 1}));
+        LookFromFront(-300, 300, -150, 150);
+    }
+    // Runs the user's actions from inside the request's own event loop.
+    void Later(std::function<void()> actions) { QTimer::singleShot(0, std::move(actions)); }
+    void Click(QPoint p, Qt::MouseButton b = Qt::LeftButton)
+    {
+        QTest::mouseClick(&Window().View(), b, {}, p);
+    }
+    void Key(Qt::Key k) { QTest::keyClick(&Window().View(), k); }
+    Interaction& User() { return Window().GetInteraction(); }
+    const Drawing& D() { return Window().GetHost().GetDrawing(); }
+
+    uint32_t m_left = 0, m_right = 0, m_line = 0;
+    const TypeMask m_bodiesOnly{1u << type::Body, 0};
+};
+
+} // namespace
+
+TEST_F(ClickInteractionTest, SelectionTogglesByClickAndEndsByEnterOrRightClickOrIsCancelled)
+{
+    const QPoint left = At({-200, -50, 0}), right = At({200, -50, 0}), line = At({10, 0, 0}), empty(5, 5);
+    struct Case {
+        const char* what;
+        std::function<void()> actions;
+        std::vector<uint32_t> expected;
+    };
+    const Case cases[] = {
+        {"two clicks, Enter",
+         [&] {
+             Click(right);
+             Click(left);
+             Key(Qt::Key_Return);
+         },
+         {m_right, m_left}},
+        {"a second click takes it out again; a right click finishes",
+         [&] {
+             Click(left);
+             Click(right);
+             Click(left);
+             Click(right, Qt::RightButton);
+         },
+         {m_right}},
+        {"the mask keeps the line out, the background selects nothing",
+         [&] {
+             Click(line);
+             Click(empty);
+             Click(left);
+             Key(Qt::Key_Enter);
+         },
+         {m_left}},
+        {"Escape cancels",
+         [&] {
+             Click(left);
+             Key(Qt::Key_Escape);
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        Later(c.actions);
+        EXPECT_EQ(User().SelectEntities(D(), m_bodiesOnly), c.expected) << c.what;
+        EXPECT_TRUE(Window().View().Rendered().Selection().empty()) << "selection marks go with the request";
+    }
+}
+
+TEST_F(ClickInteractionTest, SelectedEntitiesShowInTheSelectionColourWhileTheUserSelects)
+{
+    const QPoint left = At({-200, -50, 0});
+    QRgb before = apptest::PixelAt(Window().View(), left).rgb();
+    QRgb during = 0;
+    Later([&] {
+        Click(left);
+        during = apptest::PixelAt(Window().View(), left).rgb();
+        Key(Qt::Key_Return);
+    });
+    User().SelectEntities(D(), m_bodiesOnly);
+    EXPECT_NE(during, before);
+    EXPECT_GT(qRed(during), qBlue(during) + 60) << "orange marks the selection";
+}
+
+TEST_F(ClickInteractionTest, PickEntityTakesTheFirstAdmittedEntityClicked)
+{
+    const TypeMask linesOnly{1u << type::Line, 0};
+    Later([&] {
+        Click(At({-200, -50, 0})); // a body: not admitted
+        Click(At({10, 0, 0}));
+    });
+    EXPECT_EQ(User().PickEntity(D(), linesOnly), m_line);
+    Later([&] { Key(Qt::Key_Escape); });
+    EXPECT_EQ(User().PickEntity(D(), linesOnly), 0u);
+}
+
+TEST_F(ClickInteractionTest, PickPointFindsTheBodysSurfaceOrTheViewPlane)
+{
+    const double tolerance = 3 * Window().View().Rendered().Projection().PixelSize();
+    // On a body: the point on its front face (y = -50) under the cursor.
+    Later([&] { Click(At({180, -50, 20})); });
+    std::optional<Vec3> p = User().PickPoint(D(), 0);
+    ASSERT_TRUE(p);
+    EXPECT_NEAR(p->x, 180, tolerance);
+    EXPECT_NEAR(p->y, -50, 1e-3);
+    EXPECT_NEAR(p->z, 20, tolerance);
+
+    // Beside the bodies: the plane through the camera's target facing the viewer (y = 0 here).
+    Later([&] { Click(At({0, 0, 120})); });
+    p = User().PickPoint(D(), 1);
+    ASSERT_TRUE(p);
+    EXPECT_NEAR(p->x, 0, tolerance);
+    EXPECT_NEAR(p->y, 0, 1e-6);
+    EXPECT_NEAR(p->z, 120, tolerance);
+
+    Later([&] { Key(Qt::Key_Escape); });
+    EXPECT_FALSE(User().PickPoint(D(), 0));
+}
+
+TEST_F(ClickInteractionTest, AWaitingRequestEndsAsCancelledWhenTheWindowCloses)
+{
+    Later([&] {
+        Click(At({-200, -50, 0}));
+        Window().close(); // refused while the request waits, but the request ends
+    });
+    EXPECT_TRUE(User().SelectEntities(D(), m_bodiesOnly).empty());
+    EXPECT_TRUE(Window().isVisible());
+}

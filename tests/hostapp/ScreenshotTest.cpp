@@ -1,0 +1,82 @@
+// The headless run of the real executable: load, render one frame, write a PNG, quit.
+#include "AppTestSupport.h"
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <fstream>
+
+using apptest::AppTest;
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QString errors;
+};
+
+Outcome RunHost(const QStringList& arguments)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.start(OSTRANA_HOST_EXE, arguments);
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+class ScreenshotTest : public AppTest {};
+
+} // namespace
+
+TEST_F(ScreenshotTest, WritesAPictureOfTheDrawing)
+{
+    QString shot = QString::fromStdString(File("shot.png"));
+    Outcome r =
+        RunHost({QString::fromStdString(Sample()), "--no-module", "--screenshot", shot, "--size", "480x360"});
+    ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    QImage image(shot);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GE(image.width(), 480);
+    EXPECT_GE(image.height(), 360);
+    // Not blank: many pixels differ from the background of their row (the left edge of the view).
+    int differing = 0, y0 = image.height() / 4;
+    for (int y = y0; y < image.height() - 4; y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            differing += image.pixelColor(x, y) != image.pixelColor(2, y);
+    EXPECT_GT(differing, (image.width() / 2) * ((image.height() - y0) / 2) / 20);
+}
+
+TEST_F(ScreenshotTest, FailuresEndWithAMessageAndNoPicture)
+{
+    std::ofstream(File("bad.prt")) << "{ not json";
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        const char* message;
+    };
+    const QString shot = QString::fromStdString(File("none.png"));
+    const Case cases[] = {
+        {{QString::fromStdString(File("bad.prt")), "--no-module", "--screenshot", shot}, 2, ""},
+        {{QString::fromStdString(File("missing.prt")), "--no-module", "--screenshot", shot}, 2, ""},
+        {{"--size", "12", "--screenshot", shot}, 1, "--size"},
+        {{"--frobnicate"}, 1, "--frobnicate"},
+        {{QString::fromStdString(Sample()), "--module", QString::fromStdString(File("nothing.so")),
+          "--run-command", "--screenshot", shot},
+         3,
+         "nothing.so"},
+    };
+    for (const Case& c : cases) {
+        Outcome r = RunHost(c.arguments);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.arguments.join(' ').toStdString() << "\n"
+                                          << r.errors.toStdString();
+        EXPECT_TRUE(r.errors.contains("ostrana-host: ")) << r.errors.toStdString();
+        EXPECT_TRUE(r.errors.contains(c.message)) << r.errors.toStdString();
+        EXPECT_FALSE(QFile::exists(shot)) << c.arguments.join(' ').toStdString();
+    }
+}

@@ -1,0 +1,135 @@
+// The view shows what the drawing holds: every entity, hidden ones not, highlight sets in their
+// colours; a file that is not a drawing changes nothing; looking around is not a change.
+#include "AppTestSupport.h"
+
+#include "host/core/Blocks.h"
+
+#include <fstream>
+
+using namespace ostrana;
+using apptest::AppTest;
+using apptest::PixelAt;
+
+namespace {
+
+class ViewTest : public AppTest {};
+
+uint32_t Gate(Host& host, uint32_t code, void* block)
+{
+    return host.Call(code, block);
+}
+
+} // namespace
+
+TEST_F(ViewTest, OpensTheSampleAndDrawsEveryEntityButTheHiddenOnes)
+{
+    HostWindow& w = Window();
+    std::string error;
+    ASSERT_TRUE(w.OpenFile(Sample(), &error)) << error;
+    Drawing& d = w.GetHost().GetDrawing();
+    ASSERT_GT(d.Count(), 20u);
+    size_t drawable = 0;
+    for (const auto& [serial, e] : d.Entities())
+        drawable += e.type != type::EmbeddedFile;
+    EXPECT_EQ(w.View().Rendered().LastStats().entities, static_cast<int>(drawable));
+    EXPECT_GT(w.View().Rendered().LastStats().triangles, 100);
+
+    // The file is fitted into the view: the drawing's extent shows, with background at the corners.
+    const QImage& image = w.View().Rendered().Image();
+    QColor corner = image.pixelColor(0, 0);
+    int differing = 0;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4)
+            differing += image.pixelColor(x, y) != image.pixelColor(0, y);
+    EXPECT_GT(differing, image.width() * image.height() / 16 / 10) << "the drawing fills a tenth of the view";
+    EXPECT_EQ(image.pixelColor(image.width() - 1, 0).rgb(), corner.rgb());
+
+    // A hidden body is not drawn, and no pixel answers for it.
+    uint32_t body = 0;
+    for (const auto& [serial, e] : d.Entities())
+        if (e.type == type::Body && !body)
+            body = e.handle;
+    d.Find(body)->visible = false;
+    w.View().Invalidate();
+    const SceneRenderer& r = w.View().Rendered();
+    EXPECT_EQ(r.LastStats().entities, static_cast<int>(drawable) - 1);
+    for (int y = 0; y < r.Image().height(); y += 2)
+        for (int x = 0; x < r.Image().width(); x += 2)
+            ASSERT_NE(r.EntityAt(x, y), body) << x << "," << y;
+}
+
+TEST_F(ViewTest, AFileThatIsNotADrawingIsRefusedAndChangesNothing)
+{
+    HostWindow& w = Window();
+    std::string error;
+    ASSERT_TRUE(w.OpenFile(Sample(), &error)) << error;
+    size_t count = w.GetHost().GetDrawing().Count();
+    std::string name = w.GetHost().GetDrawing().FileName();
+    for (const char* content : {"not a drawing", "{\"format\": \"ostrana-drawing\", \"version\": 1}", ""}) {
+        std::ofstream(File("bad.prt")) << content;
+        error.clear();
+        EXPECT_FALSE(w.OpenFile(File("bad.prt"), &error)) << content;
+        EXPECT_FALSE(error.empty()) << content;
+        EXPECT_EQ(w.GetHost().GetDrawing().Count(), count);
+        EXPECT_EQ(w.GetHost().GetDrawing().FileName(), name);
+    }
+    EXPECT_FALSE(w.OpenFile(File("missing.prt"), &error));
+    EXPECT_EQ(w.GetHost().GetDrawing().Count(), count);
+}
+
+TEST_F(ViewTest, HighlightSetsShowInTheirPaletteColours)
+{
+    HostWindow& w = Window();
+    Host& host = w.GetHost();
+    uint32_t box = host.GetDrawing().AddBody(MakeBox(100, 100, 100), Mat4::Translation({-50, -50, -50}), 7);
+    LookFromFront(-100, 100, -100, 100);
+    QPoint centre = At({0, -50, 0});
+    QColor plain = PixelAt(w.View(), centre);
+    EXPECT_LT(std::abs(plain.red() - plain.blue()), 8) << "white body, shaded grey";
+
+    uint32_t set = 0;
+    uint8_t create[4], add[8], show[8];
+    Put32(create, 0, AddressField(&set));
+    Gate(host, op::CreateHighlightSet, create);
+    Put32(add, 0, AddressField(&set));
+    Put32(add, 4, box);
+    Gate(host, op::AddToHighlightSet, add);
+    struct Case {
+        uint8_t colour;
+        int r, g, b; // which channels dominate: 1 high, 0 low
+    };
+    for (Case c : {Case{1, 1, 0, 0}, Case{3, 0, 1, 0}, Case{5, 0, 0, 1}}) {
+        Put32(show, 0, AddressField(&set));
+        Put16(show, 4, static_cast<uint16_t>(c.colour << 8));
+        Put16(show, 6, 1);
+        Gate(host, op::ShowHighlightSet, show);
+        QColor px = PixelAt(w.View(), centre);
+        EXPECT_EQ(px.red() > 100, c.r == 1) << int(c.colour);
+        EXPECT_EQ(px.green() > 100, c.g == 1) << int(c.colour);
+        EXPECT_EQ(px.blue() > 100, c.b == 1) << int(c.colour);
+        EXPECT_LT((c.r ? 0 : px.red()) + (c.g ? 0 : px.green()) + (c.b ? 0 : px.blue()), 40) << int(c.colour);
+    }
+    Put16(show, 4, 0);
+    Put16(show, 6, 0);
+    Gate(host, op::ShowHighlightSet, show);
+    EXPECT_EQ(PixelAt(w.View(), centre), plain) << "switched off: the body's own colour again";
+}
+
+TEST_F(ViewTest, ModifiedMeansTheDrawingChangedNotTheCamera)
+{
+    HostWindow& w = Window();
+    std::string error;
+    ASSERT_TRUE(w.OpenFile(Sample(), &error)) << error;
+    EXPECT_FALSE(w.IsModified());
+    OrbitCamera(w.GetHost().GetDrawing().GetCamera(), 0.4, 0.2);
+    EXPECT_FALSE(w.IsModified());
+    Entity& e = const_cast<Entity&>(w.GetHost().GetDrawing().Entities().begin()->second);
+    e.placement = Mat4::Translation({1, 0, 0}) * e.placement;
+    const double moved = e.placement.m[0][3];
+    EXPECT_TRUE(w.IsModified());
+    ASSERT_TRUE(w.SaveFile(File("saved.prt"), &error)) << error;
+    EXPECT_FALSE(w.IsModified());
+    ASSERT_TRUE(w.OpenFile(File("saved.prt"), &error)) << error;
+    EXPECT_FALSE(w.IsModified());
+    EXPECT_DOUBLE_EQ(w.GetHost().GetDrawing().Entities().begin()->second.placement.m[0][3], moved);
+}
