@@ -133,3 +133,24 @@ TEST_F(ViewTest, ModifiedMeansTheDrawingChangedNotTheCamera)
     EXPECT_FALSE(w.IsModified());
     EXPECT_DOUBLE_EQ(w.GetHost().GetDrawing().Entities().begin()->second.placement.m[0][3], moved);
 }
+
+TEST_F(ViewTest, AWorkViewShowsThePictureOfTheMomentItWasMade)
+{
+    HostWindow& w = Window();
+    Drawing& d = w.GetHost().GetDrawing();
+    uint32_t box = d.AddBody(MakeBox(100, 100, 100), Mat4::Translation({-200, -50, -50}));
+    LookFromFront(-300, 300, -150, 150);
+    const QPoint then = At({-150, -50, 0}), now = At({150, -50, 0});
+    d.AddWorkView("Explosion-View-1", d.GetCamera().Record(), {0, 0, 100, 100});
+    d.Find(box)->placement = Mat4::Translation({100, -50, -50});
+    // The camera moves on too; the work view keeps its own.
+    OrbitCamera(d.GetCamera(), 1.2, 0.5);
+
+    w.View().ShowWorkView(d.CurrentLayout().name, "Explosion-View-1");
+    EXPECT_EQ(w.View().EntityAt(then), box);
+    EXPECT_EQ(w.View().EntityAt(now), 0u);
+    LookFromFront(-300, 300, -150, 150);
+    w.View().ShowModel();
+    EXPECT_EQ(w.View().EntityAt(then), 0u);
+    EXPECT_EQ(w.View().EntityAt(now), box);
+}

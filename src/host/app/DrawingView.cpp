@@ -157,7 +157,7 @@ void DrawingView::FitAll()
     c.target = centre;
     c.eye = centre + dir.Normalised() * std::max(size * 2, c.nearPlane * 10);
     double aspect = double(std::max(width(), 1)) / std::max(height(), 1);
-    c.height = std::max({(u1 - u0) * 1.1, (r1 - r0) * 1.1 / aspect, 1.0});
+    c.height = std::max({(u1 - u0) * 1.2, (r1 - r0) * 1.2 / aspect, 1.0});
     Invalidate();
 }
 
