@@ -1,7 +1,7 @@
 #include "splinta/ui/dialogs/Dlg2dElementsNoGroup.h"
 
 #include "platform/framework/MessageBox.h"
-#include "splinta/ui/dialogs/DialogTexts.h"
+#include "splinta/ui/TranslateDialog.h"
 
 const fw::DialogTemplate k2dElementsNoGroupTemplate{
     3004,
@@ -22,7 +22,7 @@ CDlg2dElementsNoGroup::CDlg2dElementsNoGroup(fw::CWnd* parent) : CDialog(k2dElem
 bool CDlg2dElementsNoGroup::OnInitDialog()
 {
     const bool result = CDialog::OnInitDialog();
-    dialogs::TranslateDialogTexts(*this, {fw::IDCANCEL, fw::IDOK, kMessage});
+    TranslateDialog(*this, {fw::IDCANCEL, fw::IDOK, kMessage});
     return result;
 }
 

@@ -2,7 +2,7 @@
 
 #include "platform/framework/DataExchange.h"
 #include "platform/framework/MessageBox.h"
-#include "splinta/ui/dialogs/DialogTexts.h"
+#include "splinta/ui/TranslateDialog.h"
 
 const fw::DialogTemplate kAssignOptionsTemplate{
     3006,
@@ -24,7 +24,7 @@ CDlgAssignOptions::CDlgAssignOptions(fw::CWnd* parent) : CDialog(kAssignOptionsT
 bool CDlgAssignOptions::OnInitDialog()
 {
     const bool result = CDialog::OnInitDialog();
-    dialogs::TranslateDialogTexts(*this, {fw::IDOK, fw::IDCANCEL, 3034, 3035});
+    TranslateDialog(*this, {fw::IDOK, fw::IDCANCEL, 3034, 3035});
     return result;
 }
 

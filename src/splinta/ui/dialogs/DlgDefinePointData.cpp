@@ -7,7 +7,7 @@
 #include "platform/framework/ModuleState.h"
 #include "splinta/plugin/HostGate.h"
 #include "splinta/plugin/HostOps.h"
-#include "splinta/ui/dialogs/DialogTexts.h"
+#include "splinta/ui/TranslateDialog.h"
 
 #include <cmath>
 
@@ -34,7 +34,7 @@ CDlgDefinePointData::CDlgDefinePointData(fw::CWnd* parent) : CDialog(kDefinePoin
 bool CDlgDefinePointData::OnInitDialog()
 {
     const bool result = CDialog::OnInitDialog();
-    dialogs::TranslateDialogTexts(*this, {fw::IDOK, fw::IDCANCEL, kPickCommandId});
+    TranslateDialog(*this, {fw::IDOK, fw::IDCANCEL, kPickCommandId});
     return result;
 }
 

@@ -5,7 +5,7 @@
 #include "platform/framework/MessageBox.h"
 #include "splinta/persistence/AppSettings.h"
 #include "splinta/persistence/FileLayer.h"
-#include "splinta/ui/dialogs/DialogTexts.h"
+#include "splinta/ui/TranslateDialog.h"
 
 #include <unistd.h>
 
@@ -32,7 +32,7 @@ bool CDlgFileError::OnInitDialog()
 {
     // The strings go into the controls first, so the labels are translated from there.
     const bool result = CDialog::OnInitDialog();
-    dialogs::TranslateDialogTexts(*this, {fw::IDYES, fw::IDNO, kFileNameLabel, kCurrentDirLabel});
+    TranslateDialog(*this, {fw::IDYES, fw::IDNO, kFileNameLabel, kCurrentDirLabel});
     return result;
 }
 

@@ -2,7 +2,7 @@
 
 #include "platform/framework/MessageBox.h"
 #include "splinta/plugin/HostOps.h"
-#include "splinta/ui/dialogs/DialogTexts.h"
+#include "splinta/ui/TranslateDialog.h"
 
 const fw::DialogTemplate kOptionsTemplate{3003,
                                           "Options",
@@ -23,7 +23,7 @@ CDlgOptions::CDlgOptions(CColourData* options, fw::CWnd* parent)
 bool CDlgOptions::OnInitDialog()
 {
     const bool result = CDialog::OnInitDialog();
-    dialogs::TranslateDialogTexts(*this, {fw::IDOK, fw::IDCANCEL, kGroupBox});
+    TranslateDialog(*this, {fw::IDOK, fw::IDCANCEL, kGroupBox});
     m_grid.AttachGrid(this, kGridPlaceholder);
     m_grid.Fill(m_options, m_count);
     return result;

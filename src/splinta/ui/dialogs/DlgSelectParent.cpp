@@ -2,7 +2,7 @@
 
 #include "platform/framework/MessageBox.h"
 #include "splinta/model/ExplodeAxis.h"
-#include "splinta/ui/dialogs/DialogTexts.h"
+#include "splinta/ui/TranslateDialog.h"
 
 const fw::DialogTemplate kSelectParentTemplate{
     3002,
@@ -23,7 +23,7 @@ CDlgSelectParent::CDlgSelectParent(CExplodeAxis* axis, fw::CWnd* parent)
 bool CDlgSelectParent::OnInitDialog()
 {
     const bool result = CDialog::OnInitDialog();
-    dialogs::TranslateDialogTexts(*this, {fw::IDOK, fw::IDCANCEL});
+    TranslateDialog(*this, {fw::IDOK, fw::IDCANCEL});
     m_grid.AttachGrid(this, kGridPlaceholder);
     m_grid.Fill(this, m_axis);
     return result;

@@ -89,7 +89,14 @@ TEST_F(OptionsTest, ChosenColoursRoundTripThroughTheProfileOnOkOnly)
         });
         int rehighlights = 0;
         const int rebuilds = m_host.GetCounters().rebuilds;
-        EXPECT_EQ(EditColourOptions(nullptr, options, [&] { ++rehighlights; }), c.button);
+        // The caller highlights again in the colours now set, before the display is rebuilt.
+        const auto rehighlight = [&] {
+            ++rehighlights;
+            EXPECT_EQ(options[kColourAxis].m_colour, c.axis);
+            EXPECT_EQ(options[kColourEntity].m_colour, c.entity);
+            EXPECT_EQ(m_host.GetCounters().rebuilds, rebuilds);
+        };
+        EXPECT_EQ(EditColourOptions(nullptr, options, rehighlight), c.button);
 
         EXPECT_EQ(responder.Dialogs(), std::vector<int>{3003});
         EXPECT_EQ(groupBox, "Farben");
