@@ -6,7 +6,6 @@
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/Messages.h"
 #include "platform/framework/ModuleState.h"
-#include "platform/framework/WinApp.h"
 #include "platform/gridkit/UGDefines.h"
 #include "splinta/engine/ElementIdCheck.h"
 #include "splinta/model/SetOfVariants.h"
@@ -19,6 +18,8 @@
 #include "splinta/ui/dialogs/DlgAssignOptions.h"
 #include "splinta/ui/dialogs/DlgDefinePointData.h"
 #include "splinta/ui/dialogs/DlgFileError.h"
+#include "splinta/ui/dialogs/DlgOptions.h"
+#include "splinta/ui/dialogs/DlgSelectParent.h"
 
 #include <string_view>
 
@@ -56,18 +57,6 @@ const DialogTemplate kExplodeDataTemplate{
         {IDC_CLOSE, ControlKind::PushButton, 375, 320, 50, 14, "Close"},
     }};
 
-namespace {
-
-struct ColourOption {
-    const char* key;
-    uint16_t colour;
-};
-
-// Keys in the profile section "Options" and the default host colour indices.
-constexpr ColourOption kColourOptions[2] = {{"ColHilightAxis", 228}, {"ColHilightEntity", 167}};
-
-} // namespace
-
 CDlgExplodeData::CDlgExplodeData()
     : CDialog(kExplodeDataTemplate), m_entitiesGrid(*this), m_axesGrid(*this),
       m_variants(&GetSetOfVariants()), m_current(*m_variants), m_animation(*this, m_current),
@@ -75,13 +64,7 @@ CDlgExplodeData::CDlgExplodeData()
 {
     LoadExplodeData(m_file, m_current);
     CheckElementIds(false);
-    CWinApp* app = AfxGetApp();
-    for (int i = 0; i < 2; ++i) {
-        const ColourOption& option = kColourOptions[i];
-        m_colourIndex[i] =
-            app != nullptr ? static_cast<uint16_t>(app->GetProfileInt("Options", option.key, option.colour))
-                           : option.colour;
-    }
+    LoadColourOptions(m_colourOptions);
 }
 
 CDlgExplodeData::~CDlgExplodeData() = default;
@@ -240,12 +223,12 @@ void CDlgExplodeData::RequestAnimationStop()
 
 uint8_t CDlgExplodeData::AxisHighlightColour() const
 {
-    return static_cast<uint8_t>(m_colourIndex[0]);
+    return static_cast<uint8_t>(m_colourOptions[kColourAxis].m_colour);
 }
 
 uint8_t CDlgExplodeData::EntityHighlightColour() const
 {
-    return static_cast<uint8_t>(m_colourIndex[1]);
+    return static_cast<uint8_t>(m_colourOptions[kColourEntity].m_colour);
 }
 
 void CDlgExplodeData::ShowDialogWindow(bool show)
@@ -260,9 +243,7 @@ bool CDlgExplodeData::EditPointData(bool vectorMode, double& x, double& y, doubl
 
 bool CDlgExplodeData::SelectGroupParent(CExplodeAxis& axis, int32_t& parentId)
 {
-    (void)axis;
-    (void)parentId;
-    return false;
+    return ::SelectGroupParent(axis, parentId, this);
 }
 
 bool CDlgExplodeData::AskStartAndEnd(int& start, int& end)
@@ -449,13 +430,12 @@ void CDlgExplodeData::OnDeleteVariation()
 void CDlgExplodeData::OnOptions()
 {
     const int row = m_axesGrid.DeselectAxis();
-    SideHeadingClick(-1);
-    SideHeadingClick(row);
-    m_entitiesGrid.HighlightCurrentEntity();
-    RebuildDisplay();
-    if (CWinApp* app = AfxGetApp())
-        for (int i = 0; i < 2; ++i)
-            app->WriteProfileInt("Options", kColourOptions[i].key, m_colourIndex[i]);
+    EditColourOptions(this, m_colourOptions, [&] {
+        // The current axis and entity highlighted again, now in the option colours.
+        SideHeadingClick(-1);
+        SideHeadingClick(row);
+        m_entitiesGrid.HighlightCurrentEntity();
+    });
 }
 
 void CDlgExplodeData::OnHelp()

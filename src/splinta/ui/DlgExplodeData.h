@@ -16,11 +16,11 @@
 #include "splinta/model/CurrentVariation.h"
 #include "splinta/persistence/storage/ZorvEmbeddedFile.h"
 #include "splinta/plugin/MainDialog.h"
+#include "splinta/ui/dialogs/ColourData.h"
 #include "splinta/ui/grids/GridOwner.h"
 #include "splinta/ui/grids/MyGridAxes.h"
 #include "splinta/ui/grids/MyGridEntities.h"
 
-#include <array>
 #include <cstdint>
 
 class CSetOfVariants;
@@ -98,8 +98,8 @@ public:
     CExplodeAnimation& Animation() { return m_animation; }
     CZorvEmbeddedFile& ExplodeDataFile() { return m_file; }
     bool HideUsedEntities() const { return m_hideUsedEntities != 0; }
-    // Colour indices of the options "ColHilightAxis" (0) and "ColHilightEntity" (1).
-    uint16_t ColourIndex(int option) const { return m_colourIndex.at(option); }
+    // The highlight colours "ColHilightAxis" (kColourAxis) and "ColHilightEntity" (kColourEntity).
+    const CColourData& ColourOption(int option) const { return m_colourOptions[option]; }
 
     // "Add entities to current axis" (groupMode false) and "... current group" (true).
     void AddEntities(bool groupMode);
@@ -143,7 +143,7 @@ private:
     CSetOfVariants* m_variants;
     CCurrentVariation m_current;
     CExplodeAnimation m_animation;
-    std::array<uint16_t, 2> m_colourIndex{};
+    CColourData m_colourOptions[kColourOptionCount];
     CZorvEmbeddedFile m_file;
     bool m_addToGroupMode = false;
     fw::CSliderCtrl m_slider;

@@ -1,9 +1,12 @@
 #include "MainDialogFixture.h"
 
 #include "platform/framework/DialogTemplate.h"
+#include "platform/framework/HtmlHelp.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/Messages.h"
+#include "platform/gridkit/UGDefines.h"
 #include "splinta/engine/ExplodeAnimation.h"
+#include "splinta/ui/dialogs/DlgOptions.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -344,4 +347,88 @@ TEST_F(MainDialogTest, VariationBoxListsInStoredOrderAndSwitchesByPosition)
     QApplication::processEvents();
     EXPECT_EQ(dialog->Variation().Index(), 0);
     EXPECT_EQ(dialog->AxesGrid().CurrentRow(), 0) << "the first axis of the variation is current";
+}
+
+TEST_F(MainDialogTest, AddingToAGroupNeedsACurrentGroupParent)
+{
+    CDlgExplodeData* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    const uint32_t first = AddBox({0, 0, 0}), second = AddBox({20, 0, 0}), third = AddBox({40, 0, 0});
+    m_script.QueueSelection({first, second});
+    Click(IDC_ADD_TO_AXIS);
+    CSetOfExplodingEntities& entities = Variants()[0].m_axes[0].m_entities;
+    ASSERT_EQ(entities.GetSize(), 2);
+    ASSERT_EQ(dialog->EntitiesGrid().CurrentRow(), 0);
+    EXPECT_FALSE(Enabled(IDC_ADD_TO_GROUP)) << "the current entity is no group parent";
+
+    entities[0].m_groupParent = true;
+    dialog->EntitiesGrid().OnSH_LClicked(0, 1, ug::UG_BUTTONUP, nullptr, nullptr, false);
+    EXPECT_FALSE(Enabled(IDC_ADD_TO_GROUP));
+    dialog->EntitiesGrid().OnSH_LClicked(0, 0, ug::UG_BUTTONUP, nullptr, nullptr, false);
+    ASSERT_TRUE(Enabled(IDC_ADD_TO_GROUP));
+
+    // With "Make used entities invisible" the entities already on axes are hidden while selecting.
+    Click(IDC_HIDE_USED);
+    std::vector<bool> visibleWhileSelecting;
+    m_script.QueueSelection([&](const ostrana::Drawing& d) {
+        for (const ostrana::Entity* e : {d.Find(entities[0].m_handle), d.Find(entities[1].m_handle)})
+            visibleWhileSelecting.push_back(e != nullptr && e->visible);
+        return std::vector<uint32_t>{third};
+    });
+    Click(IDC_ADD_TO_GROUP);
+    EXPECT_EQ(visibleWhileSelecting, (std::vector<bool>{false, false}));
+    ASSERT_EQ(entities.GetSize(), 3);
+    EXPECT_EQ(entities[2].m_parentId, entities[0].ElementId()) << "the new entity joined the group";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(m_host.GetDrawing().Find(entities[i].m_handle)->visible) << "visible again, entity " << i;
+
+    // No group parent current (a run of the button from code): a message, nothing added, modified.
+    dialog->EntitiesGrid().OnSH_LClicked(0, 1, ug::UG_BUTTONUP, nullptr, nullptr, false);
+    Variants().SetModified(false);
+    m_responder.ClearRecords();
+    m_script.QueueSelection({AddBox({60, 0, 0})});
+    dialog->AddEntities(true);
+    ASSERT_EQ(m_responder.Messages().size(), 1u);
+    EXPECT_EQ(m_responder.Messages()[0].text, "A group leader is not selected");
+    EXPECT_EQ(entities.GetSize(), 3);
+    EXPECT_TRUE(Variants().IsModified());
+    EXPECT_TRUE(Widget(0)->isVisible()) << "the dialog is shown again";
+}
+
+TEST_F(MainDialogTest, OptionsRecolourTheCurrentHighlightsAtOnceOnlyOnOk)
+{
+    CDlgExplodeData* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    const uint32_t box = AddBox({0, 0, 0});
+    m_script.QueueSelection({box});
+    Click(IDC_ADD_TO_AXIS);
+    const uint32_t handle = Variants()[0].m_axes[0].m_entities[0].m_handle;
+    ASSERT_EQ(m_host.HighlightColour(handle), 167) << "the current entity in the default colour";
+
+    for (int button : {fw::IDCANCEL, fw::IDOK}) {
+        SCOPED_TRACE(button);
+        m_script.QueueColour(42);
+        m_responder.ClearRecords();
+        m_responder.QueueDialogAction([button](fw::CDialog& d) {
+            static_cast<CDlgOptions&>(d).m_grid.OnDClicked(0, kColourEntity, nullptr, nullptr, false);
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == "3003" && w->isVisible())
+                    if (auto* b = w->findChild<QAbstractButton*>(QString::number(button)))
+                        b->click();
+        });
+        Click(IDC_OPTIONS);
+        EXPECT_EQ(m_responder.Dialogs(), std::vector<int>{3003});
+        const uint8_t expected = button == fw::IDOK ? 42 : 167;
+        EXPECT_EQ(dialog->EntityHighlightColour(), expected);
+        EXPECT_EQ(m_host.HighlightColour(handle), expected);
+    }
+}
+
+TEST_F(MainDialogTest, HelpOpensTheContentsPage)
+{
+    ASSERT_NE(Open(), nullptr);
+    Click(IDC_HELP);
+    ASSERT_EQ(m_responder.HelpRequests().size(), 1u);
+    EXPECT_EQ(std::filesystem::path(m_responder.HelpRequests()[0]),
+              std::filesystem::path(fw::HelpFolder()) / "Contents.htm");
 }
