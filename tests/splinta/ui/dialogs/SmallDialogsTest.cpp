@@ -94,6 +94,8 @@ TEST_F(PointDialogTest, TypedPickedAndCancelledPaths)
          {},
          {}},
         {"Escape", false, {[](fw::CDialog& d) { d.OnCommand(fw::IDCANCEL); }}, {}, false, start, {}, {}},
+        // Any other result (a dialog that could not be opened) ends the loop instead of reopening.
+        {"other result", false, {[](fw::CDialog& d) { d.EndDialog(-1); }}, {}, false, start, {}, {}},
         {"pick, OK",
          false,
          {pick, ok},
