@@ -280,3 +280,105 @@ TEST_F(AxesGridTest, WhileARunIsInProgressAClickOnlyStopsIt)
     EXPECT_TRUE(Axis(0).m_active);
     EXPECT_FALSE(Variants().IsModified());
 }
+
+TEST_F(AxesGridTest, DefineGeometryEditsTheDirectionOrTheCentre)
+{
+    struct Case {
+        int kind;
+        bool vectorMode;
+    };
+    for (Case c : {Case{KIND_AXIS, true}, Case{KIND_POINT, false}}) {
+        Axis(4).m_kind = c.kind;
+        Variants().SetModified(false);
+        m_owner.pointModes.clear();
+        m_owner.pointAnswer.reset(); // cancelled: nothing changes
+        AxisMenu(4, ID_AXIS_GEOMETRY);
+        EXPECT_EQ(m_owner.pointModes, std::vector<bool>{c.vectorMode}) << c.kind;
+        EXPECT_FALSE(Variants().IsModified());
+        m_owner.pointAnswer = CVector3D(0, 0.6, 0.8);
+        AxisMenu(4, ID_AXIS_GEOMETRY);
+        EXPECT_EQ(Axis(4).m_vector.m_y, 0.6) << c.kind;
+        EXPECT_EQ(Axis(4).m_vector.m_z, 0.8) << c.kind;
+        EXPECT_TRUE(Variants().IsModified());
+    }
+}
+
+TEST_F(AxesGridTest, SortingFromTheAxisMenuReordersAndReloadsTheEntitiesGrid)
+{
+    Axis(1).m_entities[0].m_percentage = 90.0;
+    Axis(1).m_entities[1].m_percentage = 10.0;
+    AxisMenu(1, ID_AXIS_SORT);
+    EXPECT_EQ(Axis(1).m_entities[0].m_handle, m_box2);
+    EXPECT_EQ(m_owner.entities.QuickGetText(0, 0), "10");
+    EXPECT_EQ(m_owner.entities.QuickGetText(0, 1), "90");
+    EXPECT_EQ(m_owner.entities.CurrentRow(), 0);
+}
+
+TEST_F(AxesGridTest, AddedEntitiesJoinTheCurrentAxisWithTheirHandles)
+{
+    const uint32_t box = AddBox(300);
+    ClickAxis(kName, 4);
+    m_script.QueueSelection({box, m_box1});
+    Variants().SetModified(false);
+    Grid().AddEntitiesToCurrentAxis(0, false);
+    ASSERT_EQ(Axis(4).m_entities.GetSize(), 2);
+    EXPECT_NE(Axis(4).m_entities[0].m_handle, 0u);
+    EXPECT_NE(Axis(4).m_entities[1].m_handle, 0u);
+    EXPECT_EQ(Axis(1).m_entities.GetSize(), 1); // box 1 moved over
+    EXPECT_TRUE(Variants().IsModified());
+
+    // Without a current axis nothing is asked.
+    AxisMenu(4, ID_AXIS_INSERT);
+    AxisMenu(4, ID_AXIS_DELETE);
+    ASSERT_EQ(Grid().CurrentRow(), -1);
+    m_script.QueueSelection({box});
+    Grid().AddEntitiesToCurrentAxis(0, false);
+    EXPECT_EQ(Axis(4).m_entities.GetSize(), 2);
+}
+
+TEST_F(AxesGridTest, TextsAreShownInTheUsersLanguage)
+{
+    TranslatedTexts texts{{"Type", "Typ"},
+                          {"Length", "L\xe4nge"},
+                          {"Point", "Punkt"},
+                          {"Axis", "Achse"},
+                          {"Delete row", "Zeile l\xf6schen"},
+                          {"Insert row", "Zeile einf\xfcgen"},
+                          {"2D entity", "2D-Element"},
+                          {"%", "Prozent"},
+                          {"Parallel with %d", "Parallel zu %d"}};
+    // Grids made now take the translated titles and kind names.
+    FakeOwner owner(m_current);
+    fw::CDialog dialog(kGridsDialog);
+    ASSERT_TRUE(dialog.Create());
+    ASSERT_TRUE(owner.entities.AttachGrid(&dialog, kEntitiesPlaceholder));
+    ASSERT_TRUE(owner.axes.AttachGrid(&dialog, kAxesPlaceholder));
+    const uint32_t line = AddLine(0);
+    Attach(Axis(0), line);
+    Attach(Axis(0), m_box2, 50.0, Axis(0).m_entities[0].ElementId());
+    Axis(1).m_kind = KIND_POINT;
+    owner.axes.ShowVariation();
+    EXPECT_EQ(owner.axes.QuickGetText(kKind, -1), "Typ");
+    EXPECT_EQ(owner.axes.QuickGetText(kLength, -1), "L\xe4nge");
+    EXPECT_EQ(owner.axes.QuickGetText(kKind, 0), "Achse");
+    EXPECT_EQ(owner.axes.QuickGetText(kKind, 1), "Punkt");
+    EXPECT_EQ(owner.entities.QuickGetText(0, -1), "Prozent");
+    EXPECT_EQ(owner.entities.QuickGetText(0, 0), "2D-Element");
+    EXPECT_EQ(owner.entities.QuickGetText(0, 1), "Parallel zu 1");
+    // A kind chosen by its translated name is found again (case ignored).
+    owner.axes.QuickSetText(kKind, 2, "PUNKT");
+    owner.axes.OnSH_LClicked(kKind, 2, ug::UG_BUTTONUP, nullptr, nullptr, false);
+    EXPECT_EQ(Axis(2).m_kind, KIND_POINT);
+    owner.axes.QuickSetText(kKind, 2, "Point");
+    owner.axes.OnSH_LClicked(kKind, 2, ug::UG_BUTTONUP, nullptr, nullptr, false);
+    EXPECT_EQ(Axis(2).m_kind, -1); // the English name is not a choice any more
+
+    // Menus are built when they are shown, so the grids made before take the language too.
+    m_owner.axes.ShowVariation();
+    EntityMenu(0, std::nullopt);
+    AxisMenu(4, std::nullopt);
+    ASSERT_EQ(m_responder.Menus().size(), 2u);
+    EXPECT_EQ(m_responder.Menus()[0].front().second, "Zeile l\xf6schen");
+    ASSERT_EQ(m_responder.Menus()[1].size(), 2u);
+    EXPECT_EQ(m_responder.Menus()[1][1].second, "Zeile einf\xfcgen");
+}

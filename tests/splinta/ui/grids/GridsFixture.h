@@ -15,6 +15,7 @@
 #include "splinta/engine/AutoPercentages.h"
 #include "splinta/model/CurrentVariation.h"
 #include "splinta/model/SetOfVariants.h"
+#include "splinta/persistence/AppSettings.h"
 #include "splinta/plugin/Entry.h"
 #include "splinta/plugin/HostOps.h"
 #include "splinta/plugin/entities/EntityRecord.h"
@@ -33,7 +34,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +66,30 @@ public:
 private:
     std::filesystem::path m_path;
     std::filesystem::path m_previous;
+};
+
+// While it lives, Translate answers from a settings file of one language with these texts.
+class TranslatedTexts {
+public:
+    explicit TranslatedTexts(std::initializer_list<std::pair<const char*, const char*>> texts)
+        : m_path(std::filesystem::current_path() / "Splinta.ini"), m_previous(GetAppSettings())
+    {
+        std::ofstream out(m_path, std::ios::binary);
+        out << "[Settings]\nLanguage=German\n[German]\n";
+        for (const auto& [key, value] : texts)
+            out << '"' << key << "\" = \"" << value << "\"\n";
+        out.close();
+        m_settings = std::make_unique<CAppSettings>(m_path.string());
+        SetAppSettings(m_settings.get());
+    }
+    ~TranslatedTexts() { SetAppSettings(m_previous); }
+    TranslatedTexts(const TranslatedTexts&) = delete;
+    TranslatedTexts& operator=(const TranslatedTexts&) = delete;
+
+private:
+    std::filesystem::path m_path;
+    CAppSettings* m_previous;
+    std::unique_ptr<CAppSettings> m_settings;
 };
 
 inline constexpr int kTestDialogId = 3991;
