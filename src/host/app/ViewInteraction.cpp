@@ -43,7 +43,9 @@ int ViewInteraction::Wait(Request request, const QString& prompt)
         m_prompt(prompt);
     emit WaitingChanged(true);
     m_view.setFocus();
+    m_view.setCursor(Qt::CrossCursor);
     int result = loop.exec();
+    m_view.unsetCursor();
     m_loop = nullptr;
     m_request = Request::None;
     if (m_prompt)

@@ -1,0 +1,128 @@
+// The real Splinta.so in the desktop host: its command from the host, its dialog disabled while the
+// host shows a modal dialog of its own, its selection answered by clicks in the view, its dialog
+// gone when the drawing closes.
+#include "AppTestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+using namespace ostrana;
+using apptest::AppTest;
+
+namespace {
+
+const std::string ModulePath = std::string(SPLINTA_LIB_DIR) + "/Splinta.so";
+constexpr uint32_t ElementIdTag = 0x006144EC;
+
+class ModuleInAppTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(Window().LoadModule(ModulePath, &error)) << error;
+        ASSERT_TRUE(Window().OpenFile(Sample(), &error)) << error;
+        Window().View().Rendered();
+    }
+    // The module's window: the visible top-level window that is not the host's.
+    QWidget* ModuleWindow()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != m_window.get() && w->isWindow() && w->isVisible() && !qobject_cast<QMenu*>(w))
+                return w;
+        return nullptr;
+    }
+    // Runs the actions once the host waits for the user (inside whatever the module is doing).
+    void WhenWaiting(std::function<void()> actions)
+    {
+        auto* timer = new QTimer(m_window.get());
+        QObject::connect(timer, &QTimer::timeout, [this, timer, actions] {
+            if (!Window().GetInteraction().Waiting())
+                return;
+            timer->stop();
+            timer->deleteLater();
+            actions();
+        });
+        timer->start(5);
+    }
+    QAction* MenuAction(const QString& text)
+    {
+        for (QAction* menu : Window().menuBar()->actions())
+            for (QAction* a : menu->menu()->actions())
+                if (a->text() == text)
+                    return a;
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(ModuleInAppTest, TheCommandOpensTheModulesDialogWhichTheHostsModalDialogsDisable)
+{
+    QAction* command = MenuAction("Splinta");
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(command->isEnabled());
+    command->trigger();
+    QWidget* dialog = ModuleWindow();
+    ASSERT_NE(dialog, nullptr) << "entry code 4 shows the module's dialog";
+    ASSERT_TRUE(dialog->isEnabled());
+    bool enabledDuring = true;
+    Window().GetHost().RunModal([&] { enabledDuring = dialog->isEnabled(); });
+    EXPECT_FALSE(enabledDuring) << "notification 14 with 0 before the host's dialog";
+    EXPECT_TRUE(dialog->isEnabled()) << "and with 1 after it";
+
+    // File > Close: notification 5, and the module's dialog goes without a question.
+    QAction* close = MenuAction("&Close");
+    ASSERT_NE(close, nullptr);
+    close->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(ModuleWindow(), nullptr);
+    EXPECT_EQ(Window().GetHost().GetDrawing().Count(), 0u);
+}
+
+TEST_F(ModuleInAppTest, TheModulesSelectionIsAnsweredByClicksInTheView)
+{
+    ASSERT_EQ(Window().RunModuleCommand(), 0);
+    QWidget* dialog = ModuleWindow();
+    ASSERT_NE(dialog, nullptr);
+    auto* add = dialog->findChild<QPushButton*>("3004"); // "Add entities to current axis"
+    ASSERT_NE(add, nullptr);
+
+    // A body the user can see: its reference point shows that body.
+    DrawingView& view = Window().View();
+    uint32_t body = 0;
+    uint64_t serial = 0;
+    QPoint at;
+    for (const auto& [key, e] : Window().GetHost().GetDrawing().Entities()) {
+        if (e.type != type::Body)
+            continue;
+        std::optional<QPoint> p = view.ScreenPosition(e.WorldReference());
+        if (p && view.EntityAt(*p, 0) == e.handle) {
+            body = e.handle;
+            serial = e.serial;
+            at = *p;
+            break;
+        }
+    }
+    ASSERT_NE(body, 0u);
+    bool hiddenWhileSelecting = false;
+    WhenWaiting([&] {
+        hiddenWhileSelecting = !dialog->isVisible();
+        QTest::mouseClick(&view, Qt::LeftButton, {}, at);
+        QTest::keyClick(&view, Qt::Key_Return);
+    });
+    add->click();
+    EXPECT_TRUE(hiddenWhileSelecting) << "the module hides its dialog while the user works in the drawing";
+    EXPECT_TRUE(dialog->isVisible());
+    // The module marked the clicked body with its element ID, and only that body (handles may
+    // change on replacement; the serial stays).
+    const Drawing& d = Window().GetHost().GetDrawing();
+    std::vector<uint64_t> marked;
+    for (uint32_t h : d.FindByAppData("Splinta", ElementIdTag))
+        marked.push_back(d.Find(h)->serial);
+    EXPECT_EQ(marked, std::vector<uint64_t>{serial});
+}
