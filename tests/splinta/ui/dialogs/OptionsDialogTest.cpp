@@ -142,3 +142,17 @@ TEST_F(OptionsTest, CancelStillWritesTheUnchangedIndicesToAFreshProfile)
     EXPECT_EQ(Profile("ColHilightAxis"), 228);
     EXPECT_EQ(Profile("ColHilightEntity"), 167);
 }
+
+TEST_F(OptionsTest, AColourTheHostCannotNameShowsWhite)
+{
+    CColourData options[kColourOptionCount];
+    LoadColourOptions(options);
+    options[kColourAxis].m_colour = 300; // outside the host's palette: it leaves the answer unset
+    options[kColourEntity].m_colour = 1;
+    for (CColourData& option : options)
+        option.m_rgb = 0x00123456;
+    FillColourRgb(options);
+    EXPECT_EQ(options[kColourAxis].m_rgb, 0x00FFFFFFu);
+    EXPECT_EQ(options[kColourEntity].m_rgb, Rgb(1));
+    EXPECT_NE(Rgb(1), 0x00FFFFFFu);
+}
