@@ -447,7 +447,6 @@ void CDlgExplodeData::OnHelp()
 
 void CDlgExplodeData::CloseDialog()
 {
-    m_closing = true;
     m_variants->ClearAllHighlights();
     CDialog::OnCancel();
     CWnd::DestroyWindow();
@@ -460,7 +459,7 @@ bool CDlgExplodeData::CloseAfterFailedSave()
 
 void CDlgExplodeData::OnClose()
 {
-    if (m_closing || m_animation.OnClose())
+    if (m_animation.OnClose())
         return;
     if (SaveExplodeData(m_file, *m_variants) || CloseAfterFailedSave())
         CloseDialog();
@@ -468,7 +467,7 @@ void CDlgExplodeData::OnClose()
 
 void CDlgExplodeData::OnCancel()
 {
-    if (m_closing || m_animation.OnCancel())
+    if (m_animation.OnCancel())
         return;
     if (m_variants->IsModified()) {
         const int answer =

@@ -149,8 +149,6 @@ private:
     fw::CSliderCtrl m_slider;
     fw::CComboBox m_variationBox;
     int m_hideUsedEntities = 0;
-    // Set while a close or cancel is on its way, so a second press in the same turn does nothing.
-    bool m_closing = false;
 };
 
 // The factory the plug-in frame uses, and its registration (which Splinta.so runs at load; unit

@@ -6,6 +6,7 @@
 #include "platform/framework/Messages.h"
 #include "platform/gridkit/UGDefines.h"
 #include "splinta/engine/ExplodeAnimation.h"
+#include "splinta/persistence/AppSettings.h"
 #include "splinta/ui/dialogs/DlgOptions.h"
 
 #include <QCheckBox>
@@ -14,6 +15,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+
+#include <fstream>
 
 namespace {
 
@@ -347,6 +350,7 @@ TEST_F(MainDialogTest, VariationBoxListsInStoredOrderAndSwitchesByPosition)
     QApplication::processEvents();
     EXPECT_EQ(dialog->Variation().Index(), 0);
     EXPECT_EQ(dialog->AxesGrid().CurrentRow(), 0) << "the first axis of the variation is current";
+    EXPECT_FALSE(Widget(IDC_SANITY_CHECK)->isVisible()) << "not after a switch either";
 }
 
 TEST_F(MainDialogTest, AddingToAGroupNeedsACurrentGroupParent)
@@ -431,4 +435,50 @@ TEST_F(MainDialogTest, HelpOpensTheContentsPage)
     ASSERT_EQ(m_responder.HelpRequests().size(), 1u);
     EXPECT_EQ(std::filesystem::path(m_responder.HelpRequests()[0]),
               std::filesystem::path(fw::HelpFolder()) / "Contents.htm");
+}
+
+TEST_F(MainDialogTest, OpeningTranslatesTheListedTextsAndTheTitleOnly)
+{
+    const std::filesystem::path ini = m_folder.Path() / "texts.ini";
+    {
+        std::ofstream out(ini, std::ios::binary);
+        out << "[Settings]\nLanguage=German\n[German]\n";
+        for (const char* key : {"Exploded View", "Close", "Variation", "Make used entities invisible",
+                                "Explode", ">", "||", "Sanity Check"})
+            out << '"' << key << "\" = \"T:" << key << "\"\n";
+    }
+    CAppSettings settings(ini.string());
+    CAppSettings* previous = GetAppSettings();
+    SetAppSettings(&settings);
+    ASSERT_NE(Open(), nullptr);
+    SetAppSettings(previous);
+
+    EXPECT_EQ(Widget(0)->windowTitle().toStdString(), "T:Exploded View");
+    const struct {
+        int id;
+        const char* text;
+    } texts[] = {
+        {IDC_CLOSE, "T:Close"},
+        {IDC_VARIATION_LABEL, "T:Variation"},
+        {IDC_HIDE_USED, "T:Make used entities invisible"},
+        {IDC_PLAY, ">"}, // symbols keep their template texts
+        {IDC_PAUSE, "||"},
+        {IDC_SANITY_CHECK, "Sanity Check"},
+        {IDC_HELP, "Help"}, // no translation: the text itself
+    };
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.id);
+        QWidget* w = Widget(t.id);
+        ASSERT_NE(w, nullptr);
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            EXPECT_EQ(b->text().toStdString(), t.text);
+        } else if (auto* l = qobject_cast<QLabel*>(w)) {
+            EXPECT_EQ(l->text().toStdString(), t.text);
+        } else {
+            ADD_FAILURE() << "no text control";
+        }
+    }
+    auto* group = qobject_cast<QGroupBox*>(Widget(IDC_EXPLODE_GROUP));
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->title().toStdString(), "T:Explode");
 }
