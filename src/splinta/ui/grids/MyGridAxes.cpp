@@ -110,9 +110,20 @@ void CMyGridAxes::ShowVariation()
 void CMyGridAxes::FillAxesGrid()
 {
     CSetOfAxes& axes = Axes();
-    SetNumberRows(axes.GetSize());
-    for (int i = 0; i < axes.GetSize(); ++i)
+    {
+        // The kit moves its cursor into the new rows; that is no choice of an axis (the owner
+        // makes row 0 current next), so it must neither highlight an axis nor fill the entities.
+        m_refilling = true;
+        struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{m_refilling};
+        SetNumberRows(axes.GetSize());
+    }
+    for (int i = 0; i < axes.GetSize(); ++i) {
+        QuickSetCellType(-1, i, ug::UGCT_NORMAL); // fresh rows carry no marker
         InitAxisRow(i, &axes[i]);
+    }
 }
 
 void CMyGridAxes::InitAxisRow(int row, const CExplodeAxis* axis)
@@ -186,6 +197,8 @@ int CMyGridAxes::DeselectAxis()
 
 void CMyGridAxes::OnRowChange(long, long newRow)
 {
+    if (m_refilling)
+        return;
     if (newRow != m_currentRow) {
         RefreshSuspension refresh;
         // The rows are refilled after a variation operation while the old current row still

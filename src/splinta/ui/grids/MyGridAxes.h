@@ -97,4 +97,5 @@ private:
     std::vector<std::string> m_kindNames;
     int m_menuCol = -1;
     int m_menuRow = -1;
+    bool m_refilling = false;
 };

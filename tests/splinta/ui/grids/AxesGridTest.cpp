@@ -244,20 +244,28 @@ TEST_F(AxesGridTest, ChoosingAnAxisFillsTheEntitiesGridAndMovesTheHighlight)
 
 TEST_F(AxesGridTest, AVariationOperationShowsTheNewVariationFromItsFirstRow)
 {
-    ClickAxis(kName, 5);
-    // "Save as new variation" grows the set of variations; then delete takes the copy away again.
+    // "Save as new variation" grows the set of variations (the axes move in memory); the grid
+    // reaches them afresh.
+    ClickAxis(kName, 1);
     Grid().DeselectAxis();
     m_current.SaveAsNewVariation();
     Grid().ShowVariation();
     EXPECT_EQ(m_current.Index(), 1);
     EXPECT_EQ(Grid().CurrentRow(), 0);
-    Axes().RemoveAt(5); // fewer axes than the row that was current
-    Grid().DeselectAxis();
-    Grid().ShowVariation();
-    EXPECT_EQ(Grid().GetNumberRows(), 5);
     ClickAxis(kName, 1);
     EXPECT_EQ(m_owner.entities.GetNumberRows(), 2);
     EXPECT_EQ(m_host.HighlightColour(m_box2), kAxisColour);
+
+    // A variation with fewer axes than the row that was current.
+    ClickAxis(kName, 5);
+    Grid().DeselectAxis();
+    Axes().RemoveAt(5);
+    Grid().ShowVariation();
+    EXPECT_EQ(Grid().GetNumberRows(), 5);
+    EXPECT_EQ(Grid().CurrentRow(), 0);
+    EXPECT_EQ(Cell(-1, 0).GetCellType(), ug::UGCT_ARROW);
+    for (int r = 1; r < 5; ++r)
+        EXPECT_EQ(Cell(-1, r).GetCellType(), ug::UGCT_NORMAL) << r;
 }
 
 TEST_F(AxesGridTest, WhileARunIsInProgressAClickOnlyStopsIt)
@@ -346,7 +354,7 @@ TEST_F(AxesGridTest, TextsAreShownInTheUsersLanguage)
                           {"Insert row", "Zeile einf\xfcgen"},
                           {"2D entity", "2D-Element"},
                           {"%", "Prozent"},
-                          {"Parallel with %d", "Parallel zu %d"}};
+                          {"Parallel with %d", "Parallel %s zu %d"}};
     // Grids made now take the translated titles and kind names.
     FakeOwner owner(m_current);
     fw::CDialog dialog(kGridsDialog);
@@ -364,7 +372,8 @@ TEST_F(AxesGridTest, TextsAreShownInTheUsersLanguage)
     EXPECT_EQ(owner.axes.QuickGetText(kKind, 1), "Punkt");
     EXPECT_EQ(owner.entities.QuickGetText(0, -1), "Prozent");
     EXPECT_EQ(owner.entities.QuickGetText(0, 0), "2D-Element");
-    EXPECT_EQ(owner.entities.QuickGetText(0, 1), "Parallel zu 1");
+    // The translation is shown, never used as a format: its stray "%s" stays as it is.
+    EXPECT_EQ(owner.entities.QuickGetText(0, 1), "Parallel %s zu 1");
     // A kind chosen by its translated name is found again (case ignored).
     owner.axes.QuickSetText(kKind, 2, "PUNKT");
     owner.axes.OnSH_LClicked(kKind, 2, ug::UG_BUTTONUP, nullptr, nullptr, false);

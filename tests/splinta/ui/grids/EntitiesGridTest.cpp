@@ -4,6 +4,7 @@
 
 #include "platform/gridkit/NumberFormat.h"
 #include "splinta/model/AcceptedTypes.h"
+#include "splinta/plugin/Refresh.h"
 
 namespace {
 
@@ -299,4 +300,22 @@ TEST_F(EntitiesGridTest, WhileARunIsInProgressAClickOnlyStopsIt)
     EXPECT_EQ(Axis(0).m_entities.GetSize(), 4);
     EXPECT_TRUE(Entity(2).m_enabled);
     EXPECT_FALSE(Variants().IsModified());
+}
+
+TEST_F(EntitiesGridTest, WithoutACurrentAxisTheGridOffersNothing)
+{
+    m_owner.axes.OnSH_LClicked(-1, -1, ug::UG_BUTTONUP, nullptr, nullptr, false);
+    ASSERT_EQ(m_owner.axes.CurrentRow(), -1);
+    ASSERT_EQ(Grid().GetNumberRows(), 0);
+    m_owner.assignAnswer = std::pair{10, 30};
+    m_responder.QueueMenuChoice(ID_ENTITY_SORT);
+    Click(kEntitiesPlaceholder, QPoint(CellCentre(Grid(), 0, 0).x(), 100), Qt::RightButton);
+    Click(kEntitiesPlaceholder, CellCentre(Grid(), kValue, -1));
+    Click(kEntitiesPlaceholder, CellCentre(Grid(), kValue, -1), Qt::RightButton);
+    Grid().AssignPercentagesCommand();
+    Grid().SortCommand();
+    EXPECT_TRUE(m_responder.Menus().empty());
+    EXPECT_FALSE(m_owner.askedWith.has_value());
+    EXPECT_EQ(RedrawSuspendCount, 0u); // every suspension ended
+    EXPECT_EQ(Entity(0).m_handle, m_a);
 }
