@@ -154,3 +154,21 @@ TEST_F(ViewTest, AWorkViewShowsThePictureOfTheMomentItWasMade)
     EXPECT_EQ(w.View().EntityAt(then), 0u);
     EXPECT_EQ(w.View().EntityAt(now), box);
 }
+
+TEST_F(ViewTest, FarAwayAndDegenerateGeometryIsDrawnWithoutHarm)
+{
+    HostWindow& w = Window();
+    Drawing& d = w.GetHost().GetDrawing();
+    uint32_t near = d.AddBody(MakeBox(100, 100, 100), Mat4::Translation({-50, -50, -50}));
+    // Far beyond any pixel, a flat mesh, an arc of absurd sweep, a polyline of one vertex and of gaps.
+    d.AddBody(MakeBox(10, 10, 10), Mat4::Translation({1e300, 0, 0}));
+    d.AddBody(MakeBox(0, 0, 0), Mat4::Translation({20, 20, 20}));
+    d.AddArc({0, 0, 50, 0, 1e300});
+    d.AddPolyline({{0, 5, 5}});
+    d.AddPolyline({{0, 0, 0}, {std::nan(""), 10, 0}, {std::nan(""), 20, 0}, {1e-9, 30, 0}});
+    d.AddLine({1e250, 0}, {-1e250, 0});
+    LookFromFront(-200, 200, -200, 200);
+    const SceneRenderer& r = w.View().Rendered();
+    EXPECT_EQ(r.LastStats().entities, static_cast<int>(d.Count()));
+    EXPECT_EQ(w.View().EntityAt(At({30, -50, 30}), 0), near);
+}

@@ -38,7 +38,7 @@ uint32_t Mix(uint32_t a, uint32_t b, double t)
 // Points along an arc from angle a0 to a1 of a circle in the entity's plane.
 void ArcPoints(std::vector<Vec3>& out, const Mat4& m, Vec2 c, double r, double a0, double a1)
 {
-    int n = std::clamp(static_cast<int>(std::ceil(std::fabs(a1 - a0) / (2 * Pi) * 72)), 4, 720);
+    int n = static_cast<int>(std::clamp(std::ceil(std::fabs(a1 - a0) / (2 * Pi) * 72), 4.0, 720.0));
     for (int i = 0; i <= n; ++i) {
         double a = a0 + (a1 - a0) * i / n;
         out.push_back(m.Apply(Vec2{c.x + r * std::cos(a), c.y + r * std::sin(a)}));
@@ -74,6 +74,13 @@ void BulgePoints(std::vector<Vec3>& out, const Mat4& m, Vec2 p, Vec2 n, double h
     std::vector<Vec3> arc;
     ArcPoints(arc, m, c, r, a0, a0 + sweep);
     out.insert(out.end(), arc.begin() + 1, arc.end());
+}
+
+// Screen coordinates the integer arithmetic can take: finite and within a billion pixels. Anything
+// farther out is a view zoomed far away from it, where nothing of it could be seen anyway.
+bool OnScreenScale(double x, double y)
+{
+    return std::isfinite(x) && std::isfinite(y) && std::fabs(x) < 1e9 && std::fabs(y) < 1e9;
 }
 
 } // namespace
@@ -249,7 +256,7 @@ void SceneRenderer::DrawEntity(const Entity& e, const Mat4& m, uint32_t rgb, boo
         if (p.empty())
             return;
         double sx, sy, depth;
-        if (m_projection.Project(at(0), sx, sy, depth)) {
+        if (m_projection.Project(at(0), sx, sy, depth) && OnScreenScale(sx, sy)) {
             m_labels.push_back({sx, sy, e.text, rgb});
             // A small mark at the insertion point, so that the text can be picked there.
             PlotPixel(int(sx), int(sy), static_cast<float>(depth) - m_lineBias, rgb, id, false);
@@ -271,7 +278,8 @@ void SceneRenderer::DrawEntity(const Entity& e, const Mat4& m, uint32_t rgb, boo
         DrawSegment(m.Apply(b), m.Apply(qb), rgb, id, 1);
         DrawSegment(m.Apply(qa), m.Apply(qb), rgb, id, width);
         double sx, sy, depth;
-        if (m_projection.Project(m.Apply(Vec2{(qa.x + qb.x) / 2, (qa.y + qb.y) / 2}), sx, sy, depth)) {
+        if (m_projection.Project(m.Apply(Vec2{(qa.x + qb.x) / 2, (qa.y + qb.y) / 2}), sx, sy, depth) &&
+            OnScreenScale(sx, sy)) {
             char text[32];
             std::snprintf(text, sizeof text, "%.1f", len);
             m_labels.push_back({sx + 3, sy - 3, text, rgb});
@@ -318,7 +326,9 @@ const SceneRenderer::EdgeList& SceneRenderer::Edges(const MeshPtr& meshPtr)
     std::vector<uint32_t> same(mesh.vertices.size());
     for (size_t i = 0; i < mesh.vertices.size(); ++i) {
         const Vec3& v = mesh.vertices[i];
-        std::array<long long, 3> key{std::llround(v.x / q), std::llround(v.y / q), std::llround(v.z / q)};
+        // Measured from the extent's corner, so that the numbers stay within 1e7 steps.
+        std::array<long long, 3> key{std::llround((v.x - lo.x) / q), std::llround((v.y - lo.y) / q),
+                                     std::llround((v.z - lo.z) / q)};
         same[i] = canonical.emplace(key, static_cast<uint32_t>(i)).first->second;
     }
     struct Side {
@@ -358,7 +368,7 @@ void SceneRenderer::DrawTriangle(const Vec3 w[3], uint32_t rgb, uint32_t id)
 {
     double x[3], y[3], z[3];
     for (int i = 0; i < 3; ++i)
-        if (!m_projection.Project(w[i], x[i], y[i], z[i]))
+        if (!m_projection.Project(w[i], x[i], y[i], z[i]) || !OnScreenScale(x[i], y[i]))
             return;
     double area = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
     if (std::fabs(area) < 1e-12)
@@ -431,7 +441,8 @@ void SceneRenderer::DrawSegment(const Vec3& a, const Vec3& b, uint32_t rgb, uint
             pb = b + (a - b) * ((near - db) / (da - db));
     }
     double x0, y0, z0, x1, y1, z1;
-    if (!m_projection.Project(pa, x0, y0, z0) || !m_projection.Project(pb, x1, y1, z1))
+    if (!m_projection.Project(pa, x0, y0, z0) || !m_projection.Project(pb, x1, y1, z1) ||
+        !OnScreenScale(x0, y0) || !OnScreenScale(x1, y1))
         return;
     // Clip to the image (Liang-Barsky) so that long lines cost what they show.
     double t0 = 0, t1 = 1, dx = x1 - x0, dy = y1 - y0;
