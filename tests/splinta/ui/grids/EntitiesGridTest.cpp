@@ -122,6 +122,23 @@ TEST_F(EntitiesGridTest, OnlyThePercentageOfAFreeBodyOpensTheEditor)
     EXPECT_EQ(Entity(3).m_targetPos.m_z, 6.0);
     EXPECT_EQ(Grid().QuickGetText(kValue, 3), " 4.00/ 5.00/ 6.00");
     EXPECT_TRUE(Variants().IsModified());
+    // "Enter geometry" from the menu does the same for the menu row.
+    m_owner.pointAnswer = CVector3D(7, 8, 9);
+    EntityMenu(0, ID_ENTITY_GEOMETRY);
+    EXPECT_EQ(Entity(0).m_targetPos.m_x, 7.0);
+    EXPECT_EQ(m_owner.pointModes.size(), 2u);
+
+    // On another kind the command edits the percentage of the menu row, wherever the cursor is.
+    Axis(0).m_kind = KIND_AXIS;
+    Grid().ShowAxisEntities(Axis(0));
+    ClickEntity(kValue, 3);
+    Grid().OnRClicked(kValue, 0, ug::UG_BUTTONDOWN, nullptr, nullptr, false);
+    Grid().OnRClicked(kValue, 0, ug::UG_BUTTONUP, nullptr, nullptr, false);
+    Grid().OnCommand(ID_ENTITY_GEOMETRY);
+    ASSERT_TRUE(Grid().IsEditing());
+    Type(kEntitiesPlaceholder, "33");
+    EXPECT_EQ(Entity(0).m_percentage, 33.0);
+    EXPECT_EQ(Entity(3).m_percentage, 80.0);
 }
 
 TEST_F(EntitiesGridTest, DynAndEnCheckBoxesSelectTheRowAndStoreTheirState)
@@ -180,6 +197,11 @@ TEST_F(EntitiesGridTest, TheMenuOffersWhatFitsTheEntity)
         EXPECT_EQ(m_responder.Menus().size(), c.menu.empty() ? 0u : 1u);
         EXPECT_EQ(Grid().CurrentRow(), c.row); // the clicked row became current
     }
+    // The "%" heading offers sorting and the assignment.
+    Axis(0).m_kind = KIND_AXIS;
+    m_responder.QueueMenuChoice(std::nullopt);
+    ClickEntity(kValue, -1, Qt::RightButton);
+    EXPECT_EQ(LastMenu(), (std::vector<int>{4057, 4056}));
 }
 
 TEST_F(EntitiesGridTest, GroupCommandsBuildAndDissolveGroups)
