@@ -12,6 +12,7 @@
 #include "splinta/ui/dialogs/DlgFileError.h"
 
 #include <QLineEdit>
+#include <QTest>
 
 #include <array>
 #include <functional>
@@ -23,6 +24,11 @@ using Action = std::function<void(fw::CDialog&)>;
 using Point = std::array<double, 3>;
 
 const fw::DialogTemplate kOwnerTemplate{3990, "Owner", 100, 60, fw::DialogCaption, {}};
+
+void PressEscape(fw::CDialog& d)
+{
+    QTest::keyClick(FindWidget(d, 0), Qt::Key_Escape);
+}
 
 void Type(fw::CDialog& d, const Point& p)
 {
@@ -93,7 +99,7 @@ TEST_F(PointDialogTest, TypedPickedAndCancelledPaths)
          start,
          {},
          {}},
-        {"Escape", false, {[](fw::CDialog& d) { d.OnCommand(fw::IDCANCEL); }}, {}, false, start, {}, {}},
+        {"Escape", false, {PressEscape}, {}, false, start, {}, {}},
         // Any other result (a dialog that could not be opened) ends the loop instead of reopening.
         {"other result", false, {[](fw::CDialog& d) { d.EndDialog(-1); }}, {}, false, start, {}, {}},
         {"pick, OK",
@@ -246,7 +252,7 @@ TEST_F(DialogTest, TwoDElementsWarningAnswersOkOnly)
     const Case cases[] = {
         {[](fw::CDialog& d) { Click(d, fw::IDOK); }, true},
         {[](fw::CDialog& d) { Click(d, fw::IDCANCEL); }, false},
-        {[](fw::CDialog& d) { d.OnCommand(fw::IDCANCEL); }, false},
+        {PressEscape, false},
     };
     for (const Case& c : cases) {
         fw::TestResponder responder;
@@ -286,7 +292,7 @@ TEST_F(DialogTest, OutputFileErrorNamesFileDirectoryAndErrorAndAsks)
          [](fw::CDialog& d) { Click(d, 6); }, fw::IDYES},
         {"no", CDlgFileError::EmbeddedFileText("", "$$Splinta$$.splx"), [](fw::CDialog& d) { Click(d, 7); },
          fw::IDNO},
-        {"Escape", "x", [](fw::CDialog& d) { d.OnCommand(fw::IDCANCEL); }, fw::IDCANCEL},
+        {"Escape", "x", PressEscape, fw::IDCANCEL},
     };
     EXPECT_EQ(cases[0].fileText, "w123.tmp ($$Splinta$$.splx)");
     EXPECT_EQ(cases[1].fileText, " ($$Splinta$$.splx)");
