@@ -482,3 +482,46 @@ TEST_F(MainDialogTest, OpeningTranslatesTheListedTextsAndTheTitleOnly)
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->title().toStdString(), "T:Explode");
 }
+
+TEST_F(MainDialogTest, DraggingTheSliderRunsPausedAtTheDraggedPercentage)
+{
+    CDlgExplodeData* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    m_script.QueueSelection({AddBox({0, 0, 0})});
+    Click(IDC_ADD_TO_AXIS);
+    CExplodingEntity& entity = Variants()[0].m_axes[0].m_entities[0];
+    entity.m_percentage = 100;
+    Variants()[0].m_axes[0].m_length = 100;
+    auto* slider = qobject_cast<QSlider*>(Widget(IDC_SLIDER));
+    ASSERT_NE(slider, nullptr);
+
+    std::vector<int> drawn;
+    m_script.AtStep(2, [&] {
+        EXPECT_EQ(dialog->AnimState(), ANIM_PAUSED);
+        slider->setSliderPosition(40);
+    });
+    m_script.AtStep(3, [&] { slider->setSliderDown(false); }); // let go: the percentage stays
+    m_script.AtStep(4, [&] {
+        EXPECT_EQ(dialog->AnimState(), ANIM_RELEASED);
+        const auto d = m_host.LastDrawnDisplacement(entity.m_handle);
+        drawn.push_back(d ? static_cast<int>(d->x + 0.5) : -1);
+        Click(IDC_STOP);
+    });
+    slider->setSliderDown(true);
+    slider->setSliderPosition(10); // the first move starts the run, paused at 0
+    QApplication::processEvents();
+    EXPECT_EQ(m_host.GetCounters().loops, 1);
+    EXPECT_EQ(m_host.GetCounters().stepLimitHits, 0) << "Stop ended the loop";
+    EXPECT_EQ(drawn, std::vector<int>{40});
+    EXPECT_EQ(dialog->Animation().LastAnimState(), ANIM_STOP);
+    EXPECT_EQ(slider->value(), 0);
+}
+
+TEST_F(MainDialogTest, TheHostsModalDialogsDisableTheWindowMeanwhile)
+{
+    ASSERT_NE(Open(), nullptr);
+    bool enabledDuring = true;
+    m_host.RunModal([&] { enabledDuring = Widget(0)->isEnabled(); });
+    EXPECT_FALSE(enabledDuring);
+    EXPECT_TRUE(Widget(0)->isEnabled());
+}
