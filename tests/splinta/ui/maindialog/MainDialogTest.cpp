@@ -13,8 +13,10 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
 
 #include <fstream>
 
@@ -351,6 +353,17 @@ TEST_F(MainDialogTest, VariationBoxListsInStoredOrderAndSwitchesByPosition)
     EXPECT_EQ(dialog->Variation().Index(), 0);
     EXPECT_EQ(dialog->AxesGrid().CurrentRow(), 0) << "the first axis of the variation is current";
     EXPECT_FALSE(Widget(IDC_SANITY_CHECK)->isVisible()) << "not after a switch either";
+    EXPECT_FALSE(Variants().IsModified()) << "switching is no edit";
+
+    // Typing into the edit field renames the current variation at once, without switching.
+    ASSERT_NE(box->lineEdit(), nullptr);
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), "Exploded");
+    QApplication::processEvents();
+    EXPECT_EQ(Variants()[0].m_name, "Exploded");
+    EXPECT_EQ(Variants()[1].m_name, "Apple");
+    EXPECT_EQ(dialog->Variation().Index(), 0);
+    EXPECT_TRUE(Variants().IsModified());
 }
 
 TEST_F(MainDialogTest, AddingToAGroupNeedsACurrentGroupParent)
@@ -524,4 +537,32 @@ TEST_F(MainDialogTest, TheHostsModalDialogsDisableTheWindowMeanwhile)
     m_host.RunModal([&] { enabledDuring = Widget(0)->isEnabled(); });
     EXPECT_FALSE(enabledDuring);
     EXPECT_TRUE(Widget(0)->isEnabled());
+}
+
+TEST_F(MainDialogTest, SaveStateAndWorkViewPressedDuringARunActAfterItAndPutEverythingBack)
+{
+    CDlgExplodeData* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    const uint32_t box = AddBox({0, 0, 0});
+    m_script.QueueSelection({box});
+    Click(IDC_ADD_TO_AXIS);
+    const uint64_t serial = m_host.GetDrawing().Find(Variants()[0].m_axes[0].m_entities[0].m_handle)->serial;
+    const std::string part = (m_folder.Path() / "state.prt").string();
+
+    for (int button : {IDC_WORK_VIEW, IDC_SAVE_STATE}) {
+        SCOPED_TRACE(button);
+        if (button == IDC_SAVE_STATE)
+            m_responder.QueueSaveFileAnswer(part);
+        m_script.AtStep(5, [&] { Click(button); });
+        Click(IDC_PLAY);
+        EXPECT_EQ(dialog->Animation().LastAnimState(),
+                  button == IDC_WORK_VIEW ? ANIM_WORK_VIEW : ANIM_SAVE_STATE);
+        EXPECT_EQ(m_host.GetDrawing().FindSerial(serial)->placement.GetTranslation().x, 0.0)
+            << "the drawing shows the assembled state again";
+    }
+    const ostrana::Drawing& d = m_host.GetDrawing();
+    EXPECT_EQ(d.CurrentLayout().name, "Explosion");
+    EXPECT_NE(d.CurrentLayout().Find("Explosion-View-1"), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(part)) << "the state was written as a part file";
+    EXPECT_EQ(m_responder.SaveFileRequests().size(), 1u);
 }
