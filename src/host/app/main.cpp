@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 using namespace ostrana;
@@ -109,6 +110,13 @@ int Run(QApplication& app, const CommandLine& cl, const std::string& folder)
 
 int main(int argc, char** argv)
 {
+    // A screenshot needs no screen: without a display it renders offscreen, unless told otherwise.
+    bool screenshot = false;
+    for (int i = 1; i < argc; ++i)
+        screenshot = screenshot || std::string(argv[i]) == "--screenshot";
+    if (screenshot && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+        !std::getenv("QT_QPA_PLATFORM"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     app.setApplicationName("ostrana-host");
     std::vector<std::string> args;
