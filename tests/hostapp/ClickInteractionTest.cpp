@@ -2,8 +2,14 @@
 // key events at the projected positions of the entities.
 #include "AppTestSupport.h"
 
+#include "host/core/Blocks.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <functional>
 
 using namespace ostrana;
@@ -142,4 +148,41 @@ TEST_F(ClickInteractionTest, AWaitingRequestEndsAsCancelledWhenTheWindowCloses)
     });
     EXPECT_TRUE(User().SelectEntities(D(), m_bodiesOnly).empty());
     EXPECT_TRUE(Window().isVisible());
+}
+
+TEST_F(ClickInteractionTest, ChooseColourIsAClickOnTheSwatchOfThePaletteDialog)
+{
+    // The module's gate call: the index word in and out, the RGB word out.
+    Host& host = Window().GetHost();
+    struct Case {
+        int swatch;     // clicked before the button; -1 none
+        bool ok;        // OK or Cancel
+        uint32_t index; // the index word afterwards
+    };
+    for (Case c : {Case{42, true, 42}, Case{200, false, 9}, Case{-1, true, 9}}) {
+        uint32_t index = 9, rgb = 0;
+        uint8_t block[8];
+        Put32(block, 0, AddressField(&index));
+        Put32(block, 4, AddressField(&rgb));
+        bool shown = false;
+        auto* timer = new QTimer(&Window());
+        QObject::connect(timer, &QTimer::timeout, [&, timer] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            shown = true;
+            if (c.swatch >= 0)
+                dialog->findChild<QToolButton*>(QString("colour%1").arg(c.swatch))->click();
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            buttons->button(c.ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+        });
+        timer->start(5);
+        uint32_t r = host.Call(op::ChooseColour, block);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(r, c.ok ? 1u : 0u) << c.swatch;
+        EXPECT_EQ(index, c.index) << c.swatch;
+        EXPECT_EQ(rgb, host.GetPalette().Rgb(static_cast<uint8_t>(c.index))) << c.swatch;
+    }
 }
