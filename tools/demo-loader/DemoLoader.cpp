@@ -1,6 +1,8 @@
 // Loads the module the way a host does (dlopen, then the one export), hands it a gate that prints
 // every operation it is asked for, and shows what each entry code answers. The desktop host that
 // serves the drawing comes later; this only shows the module alive at its boundary.
+#include <QApplication>
+#include <clocale>
 #include <dlfcn.h>
 
 #include <cstdint>
@@ -74,6 +76,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s path/to/Splinta.so\n", argv[0]);
         return 2;
     }
+    // A host makes its application object before it loads a module: the module's dialog needs it.
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
     void* module = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
         std::fprintf(stderr, "cannot load %s: %s\n", argv[1], dlerror());
@@ -95,8 +100,8 @@ int main(int argc, char** argv)
     Call(entry, "notification 5: close", 5, 5, 0);
     Call(entry, "free the module buffer", 7);
 
-    dlclose(module);
-    std::printf("\nThe module answered every entry code. The desktop host (ostrana-host), with drawings, "
-                "the 3D view and the explode dialog, comes in a later step.\n");
+    // The module stays loaded: windows it released may still be waiting for deletion.
+    std::printf("\nThe module answered every entry code. This loader has no drawing: to use the module, "
+                "run the desktop host (scripts/demo).\n");
     return 0;
 }
