@@ -298,24 +298,34 @@ void SceneRenderer::DrawEntity(const Entity& e, const Mat4& m, uint32_t rgb, boo
 void SceneRenderer::DrawBody(const Entity& e, const Mat4& m, uint32_t rgb, bool marked, uint32_t id)
 {
     const Mesh& mesh = *e.mesh;
+    const MeshInfo& info = Info(e.mesh);
     std::vector<Vec3> world(mesh.vertices.size());
     for (size_t i = 0; i < world.size(); ++i)
         world[i] = m.Apply(mesh.vertices[i]);
-    for (const auto& t : mesh.triangles) {
-        if (t[0] >= world.size() || t[1] >= world.size() || t[2] >= world.size())
+    // Normals turn with the placement (its linear part; placements do not shear).
+    auto turn = [&](const Vec3& n) {
+        return Vec3{m.m[0][0] * n.x + m.m[0][1] * n.y + m.m[0][2] * n.z,
+                    m.m[1][0] * n.x + m.m[1][1] * n.y + m.m[1][2] * n.z,
+                    m.m[2][0] * n.x + m.m[2][1] * n.y + m.m[2][2] * n.z}
+            .Normalised();
+    };
+    for (size_t t = 0; t < mesh.triangles.size(); ++t) {
+        const auto& tri = mesh.triangles[t];
+        if (tri[0] >= world.size() || tri[1] >= world.size() || tri[2] >= world.size())
             continue;
-        const Vec3 w[3] = {world[t[0]], world[t[1]], world[t[2]]};
-        DrawTriangle(w, rgb, id);
+        const Vec3 w[3] = {world[tri[0]], world[tri[1]], world[tri[2]]};
+        const Vec3 n[3] = {turn(info.normals[t][0]), turn(info.normals[t][1]), turn(info.normals[t][2])};
+        DrawTriangle(w, n, rgb, id);
     }
     uint32_t edge = marked ? Scale(rgb, 1.25) : Scale(rgb, 0.35);
-    for (const auto& [a, b] : Edges(e.mesh).edges)
+    for (const auto& [a, b] : info.edges)
         DrawSegment(world[a], world[b], edge, id, 1);
 }
 
-const SceneRenderer::EdgeList& SceneRenderer::Edges(const MeshPtr& meshPtr)
+const SceneRenderer::MeshInfo& SceneRenderer::Info(const MeshPtr& meshPtr)
 {
-    auto it = m_edges.find(meshPtr.get());
-    if (it != m_edges.end())
+    auto it = m_meshes.find(meshPtr.get());
+    if (it != m_meshes.end())
         return it->second.second;
     const Mesh& mesh = *meshPtr;
     // Vertices at the same place are one vertex here: meshes repeat them per face.
@@ -331,40 +341,72 @@ const SceneRenderer::EdgeList& SceneRenderer::Edges(const MeshPtr& meshPtr)
                                      std::llround((v.z - lo.z) / q)};
         same[i] = canonical.emplace(key, static_cast<uint32_t>(i)).first->second;
     }
+    constexpr double Crease = 0.82; // cosine of about 35 degrees
     struct Side {
-        Vec3 normal;
+        size_t first = 0; // triangle that met the edge first
         int count = 0;
         uint32_t a = 0, b = 0;
         bool crease = false;
     };
+    MeshInfo info;
+    std::vector<Vec3> faceNormal(mesh.triangles.size());
+    std::vector<bool> valid(mesh.triangles.size(), false);
     std::map<std::pair<uint32_t, uint32_t>, Side> sides;
-    for (const auto& t : mesh.triangles) {
-        if (t[0] >= same.size() || t[1] >= same.size() || t[2] >= same.size())
+    std::vector<std::vector<size_t>> around(mesh.vertices.size()); // triangles at a canonical vertex
+    for (size_t t = 0; t < mesh.triangles.size(); ++t) {
+        const auto& tri = mesh.triangles[t];
+        if (tri[0] >= same.size() || tri[1] >= same.size() || tri[2] >= same.size())
             continue;
-        const Vec3 &p0 = mesh.vertices[t[0]], &p1 = mesh.vertices[t[1]], &p2 = mesh.vertices[t[2]];
-        Vec3 n = (p1 - p0).Cross(p2 - p0).Normalised();
+        valid[t] = true;
+        const Vec3 &p0 = mesh.vertices[tri[0]], &p1 = mesh.vertices[tri[1]], &p2 = mesh.vertices[tri[2]];
+        faceNormal[t] = (p1 - p0).Cross(p2 - p0).Normalised();
         for (int k = 0; k < 3; ++k) {
-            uint32_t a = t[k], b = t[(k + 1) % 3];
+            around[same[tri[k]]].push_back(t);
+            uint32_t a = tri[k], b = tri[(k + 1) % 3];
             auto key = std::minmax(same[a], same[b]);
             Side& s = sides[{key.first, key.second}];
             if (s.count == 0) {
-                s.normal = n;
+                s.first = t;
                 s.a = a;
                 s.b = b;
-            } else if (std::fabs(s.normal.Dot(n)) < 0.82) { // about 35 degrees
+            } else if (std::fabs(faceNormal[s.first].Dot(faceNormal[t])) < Crease) {
                 s.crease = true;
             }
             ++s.count;
         }
     }
-    EdgeList list;
     for (const auto& [key, s] : sides)
         if (s.count == 1 || s.crease)
-            list.edges.push_back({s.a, s.b});
-    return m_edges.emplace(meshPtr.get(), std::make_pair(meshPtr, std::move(list))).first->second.second;
+            info.edges.push_back({s.a, s.b});
+    // A corner's normal: the faces at that vertex that meet its own face smoothly, turned to agree
+    // with it (windings may differ).
+    info.normals.resize(mesh.triangles.size());
+    for (size_t t = 0; t < mesh.triangles.size(); ++t) {
+        if (!valid[t])
+            continue;
+        for (int k = 0; k < 3; ++k) {
+            Vec3 sum;
+            for (size_t u : around[same[mesh.triangles[t][k]]]) {
+                double d = faceNormal[u].Dot(faceNormal[t]);
+                if (std::fabs(d) >= Crease)
+                    sum = sum + faceNormal[u] * (d < 0 ? -1.0 : 1.0);
+            }
+            info.normals[t][k] = sum.Length() > 1e-12 ? sum.Normalised() : faceNormal[t];
+        }
+    }
+    return m_meshes.emplace(meshPtr.get(), std::make_pair(meshPtr, std::move(info))).first->second.second;
 }
 
-void SceneRenderer::DrawTriangle(const Vec3 w[3], uint32_t rgb, uint32_t id)
+double SceneRenderer::Light(const Vec3& n) const
+{
+    // Lit from both sides: meshes do not promise a winding.
+    double key = std::fabs(n.Dot(m_light));
+    double fill = std::fabs(n.Dot(m_fill));
+    double facing = std::fabs(n.Dot(m_projection.Forward()));
+    return std::min(1.0, 0.22 + 0.5 * key + 0.25 * fill + 0.12 * facing);
+}
+
+void SceneRenderer::DrawTriangle(const Vec3 w[3], const Vec3 n[3], uint32_t rgb, uint32_t id)
 {
     double x[3], y[3], z[3];
     for (int i = 0; i < 3; ++i)
@@ -373,13 +415,8 @@ void SceneRenderer::DrawTriangle(const Vec3 w[3], uint32_t rgb, uint32_t id)
     double area = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
     if (std::fabs(area) < 1e-12)
         return;
-    // Lit from both sides: meshes do not promise a winding.
-    Vec3 n = (w[1] - w[0]).Cross(w[2] - w[0]).Normalised();
-    double key = std::fabs(n.Dot(m_light));
-    double fill = std::fabs(n.Dot(m_fill));
-    double facing = std::fabs(n.Dot(m_projection.Forward()));
-    uint32_t shaded = Scale(rgb, std::min(1.0, 0.22 + 0.5 * key + 0.25 * fill + 0.12 * facing));
-    uint32_t pixel = 0xFF000000u | shaded;
+    const double l[3] = {Light(n[0]), Light(n[1]), Light(n[2])};
+    const double cr = (rgb >> 16) & 0xFF, cg = (rgb >> 8) & 0xFF, cb = rgb & 0xFF;
 
     int x0 = std::max(0, static_cast<int>(std::floor(std::min({x[0], x[1], x[2]}))));
     int x1 = std::min(m_width - 1, static_cast<int>(std::ceil(std::max({x[0], x[1], x[2]}))));
@@ -405,7 +442,9 @@ void SceneRenderer::DrawTriangle(const Vec3 w[3], uint32_t rgb, uint32_t id)
             if (depth < m_depth[i]) {
                 m_depth[i] = depth;
                 m_ids[i] = id;
-                line[px] = pixel;
+                double f = b0 * l[0] + b1 * l[1] + b2 * l[2];
+                line[px] =
+                    0xFF000000u | (uint32_t(cr * f) << 16) | (uint32_t(cg * f) << 8) | uint32_t(cb * f);
             }
         }
     }

@@ -9,6 +9,7 @@
 #include "host/core/Host.h"
 
 #include <QImage>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -47,18 +48,22 @@ public:
     const std::set<uint32_t>& Selection() const { return m_selection; }
 
 private:
-    struct EdgeList {
-        std::vector<std::pair<uint32_t, uint32_t>> edges; // vertex indices of crease and border edges
+    // What the renderer derives from a mesh once: its crease and border edges, and per triangle
+    // corner the normal of the smooth surface there (faces meeting at a crease keep their own).
+    struct MeshInfo {
+        std::vector<std::pair<uint32_t, uint32_t>> edges; // vertex indices
+        std::vector<std::array<Vec3, 3>> normals;         // per triangle, in body coordinates
     };
     void DrawEntity(const Entity& e, const Mat4& placement, uint32_t rgb, bool marked, uint32_t id);
     void DrawBody(const Entity& e, const Mat4& placement, uint32_t rgb, bool marked, uint32_t id);
-    void DrawTriangle(const Vec3 w[3], uint32_t rgb, uint32_t id);
+    void DrawTriangle(const Vec3 w[3], const Vec3 n[3], uint32_t rgb, uint32_t id);
+    double Light(const Vec3& normal) const;
     void DrawSegment(const Vec3& a, const Vec3& b, uint32_t rgb, uint32_t id, int width,
                      bool writeDepth = false);
     void DrawPolyline(const std::vector<Vec3>& points, uint32_t rgb, uint32_t id, int width,
                       bool closed = false);
     void PlotPixel(int x, int y, float depth, uint32_t rgb, uint32_t id, bool writeDepth);
-    const EdgeList& Edges(const MeshPtr& mesh);
+    const MeshInfo& Info(const MeshPtr& mesh);
 
     QImage m_image;
     std::vector<float> m_depth;
@@ -77,7 +82,7 @@ private:
     };
     std::vector<Label> m_labels;
     // Meshes are immutable and shared; the cache holds them so that an address is never reused.
-    std::map<const Mesh*, std::pair<MeshPtr, EdgeList>> m_edges;
+    std::map<const Mesh*, std::pair<MeshPtr, MeshInfo>> m_meshes;
 };
 
 } // namespace ostrana
