@@ -16,7 +16,7 @@ constexpr int DragThreshold = 4; // pixels a press may move and still be a click
 DrawingView::DrawingView(Host& host, QWidget* parent) : QWidget(parent), m_host(host)
 {
     setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(false);
+    setMouseTracking(true);
     setMinimumSize(320, 240);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -178,8 +178,14 @@ void DrawingView::mousePressEvent(QMouseEvent* event)
 
 void DrawingView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_pressed == Qt::NoButton)
+    if (m_pressed == Qt::NoButton) {
+        uint32_t h = EntityAt(event->pos());
+        if (h != m_hovered) {
+            m_hovered = h;
+            emit Hovered(h);
+        }
         return;
+    }
     QPoint delta = event->pos() - m_lastAt;
     if (m_drag == Drag::None) {
         if ((event->pos() - m_pressAt).manhattanLength() < DragThreshold)

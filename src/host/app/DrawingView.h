@@ -46,6 +46,8 @@ public:
 
 signals:
     void Clicked(QPoint pixel, Qt::MouseButton button);
+    // The entity under the resting cursor changed (0: none).
+    void Hovered(uint32_t handle);
     void FinishRequested();
     void CancelRequested();
 
@@ -68,6 +70,7 @@ private:
     QPoint m_pressAt, m_lastAt;
     Qt::MouseButton m_pressed = Qt::NoButton;
     Drag m_drag = Drag::None;
+    uint32_t m_hovered = 0;
 };
 
 } // namespace ostrana

@@ -31,6 +31,21 @@ HostWindow::HostWindow(const std::string& workingFolder, QWidget* parent)
     connect(m_interaction.get(), &ViewInteraction::WaitingChanged, this,
             [this](bool waiting) { menuBar()->setEnabled(!waiting); });
     m_host.SetInteraction(m_interaction.get());
+    // What the cursor rests on, unless a request's prompt is showing.
+    connect(m_view, &DrawingView::Hovered, this, [this](uint32_t handle) {
+        if (m_interaction->Waiting())
+            return;
+        const Entity* e = m_host.GetDrawing().Find(handle);
+        if (!e) {
+            statusBar()->clearMessage();
+            return;
+        }
+        QString text = QString::fromStdString(TypeName(e->type));
+        if (!e->name.empty())
+            text += " \"" + QString::fromLatin1(e->name.c_str()) + "\"";
+        statusBar()->showMessage(
+            text + QStringLiteral(", handle 0x%1, colour %2").arg(handle, 0, 16).arg(e->Colour()));
+    });
     BuildMenus();
     resize(1200, 800);
     Fingerprint();
@@ -59,6 +74,15 @@ void HostWindow::BuildMenus()
     view->addAction(
         tr("&AutoZoom"), this, [this] { m_view->FitAll(); }, QKeySequence(Qt::Key_Home));
     view->addAction(tr("&Model"), this, [this] { m_view->ShowModel(); });
+    QAction* perspective = view->addAction(tr("&Perspective"));
+    perspective->setCheckable(true);
+    connect(view, &QMenu::aboutToShow, perspective, [this, perspective] {
+        perspective->setChecked(m_host.GetDrawing().GetCamera().projection == 1);
+    });
+    connect(perspective, &QAction::toggled, this, [this](bool on) {
+        m_host.GetDrawing().GetCamera().projection = on ? 1 : 0;
+        m_view->Invalidate();
+    });
     m_viewsMenu = view->addMenu(tr("&Work Views"));
     connect(m_viewsMenu, &QMenu::aboutToShow, this, &HostWindow::FillViewsMenu);
 
