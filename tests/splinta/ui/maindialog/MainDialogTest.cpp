@@ -566,3 +566,36 @@ TEST_F(MainDialogTest, SaveStateAndWorkViewPressedDuringARunActAfterItAndPutEver
     EXPECT_TRUE(std::filesystem::exists(part)) << "the state was written as a part file";
     EXPECT_EQ(m_responder.SaveFileRequests().size(), 1u);
 }
+
+TEST_F(MainDialogTest, DeleteVariationAsksThenShowsTheFirstVariation)
+{
+    CDlgExplodeData* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    Click(IDC_SAVE_VARIATION);
+    Click(IDC_SAVE_VARIATION);
+    ASSERT_EQ(Variants().GetSize(), 3);
+    Variants()[0].m_name = "First";
+    Variants()[1].m_name = "Second";
+    ASSERT_EQ(dialog->Variation().Index(), 2);
+    auto* box = qobject_cast<QComboBox*>(Widget(IDC_VARIATIONS));
+    ASSERT_NE(box, nullptr);
+    const struct {
+        int answer;
+        int count;
+        const char* current;
+    } cases[] = {{fw::IDNO, 3, "Variation-3"}, {fw::IDYES, 2, "First"}, {fw::IDYES, 1, "Second"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        m_responder.ClearRecords();
+        m_responder.QueueMessageBoxAnswer(c.answer);
+        Click(IDC_DELETE_VARIATION);
+        ASSERT_EQ(m_responder.Messages().size(), 1u);
+        EXPECT_EQ(m_responder.Messages()[0].text, "Query: Delete Variation");
+        EXPECT_EQ(Variants().GetSize(), c.count);
+        EXPECT_EQ(dialog->Variation().Current().m_name, c.current);
+        EXPECT_EQ(box->count(), c.count);
+        EXPECT_EQ(box->currentText().toStdString(), c.current);
+        EXPECT_EQ(dialog->AxesGrid().CurrentRow(), 0);
+    }
+    EXPECT_TRUE(Variants().IsModified());
+}
