@@ -19,7 +19,15 @@ uint32_t FreshHandle()
     return next;
 }
 
-Drawing::Drawing()
+namespace {
+uint64_t NextHandleGeneration()
+{
+    static uint64_t next = 0;
+    return ++next;
+}
+} // namespace
+
+Drawing::Drawing() : m_handleGeneration(NextHandleGeneration())
 {
     m_layouts.push_back(ViewLayout{DefaultLayout, {}});
 }
@@ -32,8 +40,14 @@ Drawing::~Drawing()
 uint32_t Drawing::Index(Entity& e)
 {
     e.handle = FreshHandle();
-    m_byHandle[e.handle] = e.serial;
+    m_byHandle[e.handle] = &e;
     return e.handle;
+}
+
+void Drawing::Unindex(uint32_t handle)
+{
+    m_byHandle.erase(handle);
+    m_handleGeneration = NextHandleGeneration();
 }
 
 uint32_t Drawing::Insert(Entity e)
@@ -42,9 +56,11 @@ uint32_t Drawing::Insert(Entity e)
         e.serial = m_nextSerial++;
     else if (e.serial >= m_nextSerial)
         m_nextSerial = e.serial + 1;
-    if (auto old = m_entities.find(e.serial); old != m_entities.end())
-        m_byHandle.erase(old->second.handle);
-    Entity& stored = m_entities[e.serial] = std::move(e);
+    const uint64_t serial = e.serial;
+    if (Entity* old = FindSerial(serial))
+        Unindex(old->handle);
+    Entity& stored = m_entities[serial] = std::move(e);
+    m_bySerial[serial] = &stored;
     if (stored.type == type::EmbeddedFile && !m_workingFolder.empty() && stored.workingName.empty())
         OfferWorkingFile(stored);
     return Index(stored);
@@ -110,7 +126,7 @@ uint32_t Drawing::AddEmbeddedFile(std::string name, std::vector<uint8_t> content
 Entity* Drawing::Find(uint32_t handle)
 {
     auto it = m_byHandle.find(handle);
-    return it == m_byHandle.end() ? nullptr : FindSerial(it->second);
+    return it == m_byHandle.end() ? nullptr : it->second;
 }
 
 const Entity* Drawing::Find(uint32_t handle) const
@@ -120,8 +136,8 @@ const Entity* Drawing::Find(uint32_t handle) const
 
 Entity* Drawing::FindSerial(uint64_t serial)
 {
-    auto it = m_entities.find(serial);
-    return it == m_entities.end() ? nullptr : &it->second;
+    auto it = m_bySerial.find(serial);
+    return it == m_bySerial.end() ? nullptr : it->second;
 }
 
 const Entity* Drawing::FindSerial(uint64_t serial) const
@@ -155,7 +171,7 @@ uint32_t Drawing::Renumber(uint32_t handle)
     Entity* e = Find(handle);
     if (!e)
         return 0;
-    m_byHandle.erase(handle);
+    Unindex(handle);
     return Index(*e);
 }
 
@@ -165,16 +181,20 @@ bool Drawing::Remove(uint32_t handle)
     if (!e)
         return false;
     Withdraw(*e);
-    m_byHandle.erase(handle);
-    m_entities.erase(e->serial);
+    const uint64_t serial = e->serial;
+    Unindex(handle);
+    m_bySerial.erase(serial);
+    m_entities.erase(serial);
     return true;
 }
 
 void Drawing::RemoveAll()
 {
     WithdrawWorkingFiles();
-    m_entities.clear();
     m_byHandle.clear();
+    m_bySerial.clear();
+    m_entities.clear();
+    m_handleGeneration = NextHandleGeneration();
 }
 
 std::optional<Entity> Drawing::Snapshot(uint64_t serial)
@@ -199,7 +219,7 @@ void Drawing::Restore(uint64_t serial, const std::optional<Entity>& state)
     if (now) {
         e.visible = now->visible;
         e.workingName = now->workingName;
-        m_byHandle.erase(now->handle);
+        Unindex(now->handle);
         *now = std::move(e);
         if (now->type == type::EmbeddedFile && !now->workingName.empty())
             OfferWorkingFile(*now);

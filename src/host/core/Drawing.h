@@ -45,6 +45,10 @@ public:
     Entity* FindSerial(uint64_t serial);
     const Entity* FindSerial(uint64_t serial) const;
     const std::map<uint64_t, Entity>& Entities() const { return m_entities; }
+    // Changes whenever a handle stops naming the entity it named (replacement, renumbering,
+    // removal, restore). While it is unchanged, a handle found once still names the same entity.
+    // No two drawings of the process share a value.
+    uint64_t HandleGeneration() const { return m_handleGeneration; }
     size_t Count() const { return m_entities.size(); }
     std::vector<uint32_t> Handles() const;
     // Handles of the entities that carry a record of the application with this tag whose data
@@ -93,12 +97,16 @@ public:
 
 private:
     uint32_t Index(Entity& e);
+    void Unindex(uint32_t handle);
     bool OfferWorkingFile(Entity& e);
     void TakeBack(Entity& e);
     void Withdraw(Entity& e);
 
-    std::map<uint64_t, Entity> m_entities;
-    std::unordered_map<uint32_t, uint64_t> m_byHandle;
+    std::map<uint64_t, Entity> m_entities; // in serial order: the order of enumeration
+    // Both point into m_entities, whose nodes never move: one hashed lookup per Find.
+    std::unordered_map<uint32_t, Entity*> m_byHandle;
+    std::unordered_map<uint64_t, Entity*> m_bySerial;
+    uint64_t m_handleGeneration;
     uint64_t m_nextSerial = 1;
     std::string m_fileName;
     Camera m_camera;
