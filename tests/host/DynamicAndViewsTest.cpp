@@ -168,3 +168,69 @@ TEST_F(DynamicAndViews, WorkViewKeepsThePictureOfTheMomentItWasMade)
     EXPECT_EQ(e.FindSerial(v->snapshot[0].serial)->placement.GetTranslation().x, 0)
         << "the drawing is assembled";
 }
+
+TEST_F(DynamicAndViews, AHandleThatStoppedNamingItsEntityIsNoLongerDrawn)
+{
+    // Each change gives the first body's serial a new handle (0: the entity is gone).
+    struct Case {
+        const char* name;
+        std::function<uint32_t(Host&, uint32_t)> change;
+    };
+    const Case cases[] = {
+        {"replaced through the gate", [](Host& h, uint32_t e) { return ReplaceRaw(h, e, MatrixBytes{}); }},
+        {"renumbered", [](Host& h, uint32_t e) { return h.GetDrawing().Renumber(e); }},
+        {"inserted again under its serial",
+         [](Host& h, uint32_t e) { return h.GetDrawing().Insert(*h.GetDrawing().Find(e)); }},
+        {"restored",
+         [](Host& h, uint32_t e) {
+             Drawing& d = h.GetDrawing();
+             const uint64_t serial = d.Find(e)->serial;
+             d.Restore(serial, d.Snapshot(serial));
+             return d.FindSerial(serial)->handle;
+         }},
+        {"removed", [](Host& h, uint32_t e) { return h.GetDrawing().Remove(e) ? 0u : e; }},
+        {"removed with all others",
+         [](Host& h, uint32_t) {
+             h.GetDrawing().RemoveAll();
+             return 0u;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host host;
+        Drawing& d = host.GetDrawing();
+        const uint32_t body = d.AddBody(MakeBox(1, 1, 1), Mat4{});
+        const uint32_t other = d.AddBody(MakeBox(1, 1, 1), Mat4{});
+        const uint64_t serial = d.Find(body)->serial;
+        uint32_t handles[2] = {body, other};
+        Block reg(8);
+        reg.Ptr(0, handles).U32(4, 2);
+        host.Call(0x188, reg.Data());
+        auto draw = [&](uint32_t handle, double x) {
+            MatrixBytes m;
+            m.At(3, 0) = x;
+            Block b(12);
+            b.U32(0, handle).Ptr(4, &m).U32(8, 3);
+            return host.Call(0x189, b.Data());
+        };
+        ASSERT_EQ(draw(body, 10), 1u);
+        ASSERT_EQ(draw(other, 20), 1u);
+
+        const uint32_t now = c.change(host, body);
+        ASSERT_NE(now, body);
+        EXPECT_EQ(d.Find(body), nullptr);
+        EXPECT_EQ(draw(body, 30), 0u) << "the old handle names nothing";
+        EXPECT_EQ(host.LastDrawnDisplacement(body)->x, 10);
+        if (now) {
+            ASSERT_NE(d.Find(now), nullptr);
+            EXPECT_EQ(d.Find(now), d.FindSerial(serial));
+            EXPECT_EQ(draw(now, 40), 1u);
+            EXPECT_EQ(host.LastDrawnDisplacement(now)->x, 40);
+            EXPECT_EQ(d.Handles(), (std::vector<uint32_t>{now, other})) << "enumeration keeps the order";
+        }
+        const bool otherKept = d.Find(other) != nullptr;
+        EXPECT_EQ(draw(other, 50), otherKept ? 1u : 0u);
+        EXPECT_EQ(host.LastDrawnDisplacement(other)->x, otherKept ? 50 : 20);
+        EXPECT_EQ(d.FindSerial(serial) != nullptr, now != 0);
+    }
+}

@@ -99,18 +99,24 @@ uint32_t Host::Gate(void* block, uint32_t context, uint32_t code)
     if (i >= slots.size() || !slots[i].used)
         return 0;
     Host& host = *slots[i].host;
-    host.m_callers.push_back(slots[i].module);
-    uint32_t r = 0;
+    uint8_t* b = static_cast<uint8_t*>(block);
     try {
-        r = host.Dispatch(code, static_cast<uint8_t*>(block));
+        // Every dynamic frame draws every entity, and drawing one runs no callback: it needs no
+        // caller recorded and no search for its operation.
+        if (code == op::DrawEntityTransformed && b)
+            return host.OpDrawEntityTransformed(b);
+        host.m_callers.push_back(slots[i].module);
+        struct Pop {
+            std::vector<ModuleConnection*>& callers;
+            ~Pop() { callers.pop_back(); }
+        } pop{host.m_callers};
+        return host.Dispatch(code, b);
     } catch (...) {
         // Nothing the host does may unwind into the module. SaveDrawingAs reads 0 as "written", so
         // it gets a write error; for every other operation 0 is "nothing done".
         ++host.m_counters.failedCalls;
-        r = code == op::SaveDrawingAs ? static_cast<uint32_t>(SaveResult::WriteError) : 0;
+        return code == op::SaveDrawingAs ? static_cast<uint32_t>(SaveResult::WriteError) : 0;
     }
-    host.m_callers.pop_back();
-    return r;
 }
 
 uint32_t Host::Call(uint32_t code, void* block, uint32_t context)
@@ -186,7 +192,8 @@ void Host::FinishOpen(std::unique_ptr<Drawing> drawing)
     m_journal.Clear();
     m_sets.clear();
     m_dynamic.clear();
-    m_lastDrawn.clear();
+    m_dynamicSet.clear();
+    ForgetDrawn();
     m_drawing = std::move(drawing);
     m_drawing->OfferWorkingFiles(m_workingFolder);
 }
@@ -291,18 +298,41 @@ std::optional<uint8_t> Host::HighlightColour(uint32_t handle) const
     return std::nullopt;
 }
 
+void Host::ForgetDrawn(size_t expected)
+{
+    m_drawn.clear();
+    m_drawnIndex.clear();
+    m_drawCursor = 0;
+    m_drawn.reserve(expected);
+    m_drawnIndex.reserve(expected);
+}
+
+const Host::DrawnMatrix* Host::FindDrawn(uint32_t handle) const
+{
+    auto it = m_drawnIndex.find(handle);
+    return it == m_drawnIndex.end() ? nullptr : &m_drawn[it->second];
+}
+
 std::optional<Vec3> Host::LastDrawnDisplacement(uint32_t handle) const
 {
-    auto it = m_lastDrawn.find(handle);
-    if (it == m_lastDrawn.end())
+    const DrawnMatrix* drawn = FindDrawn(handle);
+    if (!drawn)
         return std::nullopt;
-    const auto& m = it->second.m;
+    const auto& m = drawn->matrix.m;
     return Vec3{m[3][0], m[3][1], m[3][2]};
+}
+
+std::map<uint32_t, Mat4> Host::LastDrawnMatrices() const
+{
+    std::map<uint32_t, Mat4> r;
+    for (const DrawnMatrix& drawn : m_drawn)
+        r.emplace(drawn.handle, drawn.matrix);
+    return r;
 }
 
 Mat4 Host::DisplayPlacement(const Entity& e) const
 {
-    if (std::find(m_dynamic.begin(), m_dynamic.end(), e.handle) == m_dynamic.end())
+    if (!m_dynamicSet.count(e.handle))
         return e.placement;
     std::optional<Vec3> d = LastDrawnDisplacement(e.handle);
     return d ? Mat4::Translation(*d) * e.placement : e.placement;

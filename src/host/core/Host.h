@@ -34,6 +34,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace ostrana {
@@ -111,7 +113,8 @@ public:
     bool InDynamicLoop() const { return m_loopDepth > 0; }
     // The row translation last drawn for the entity since the last SetDynamicEntities with a list.
     std::optional<Vec3> LastDrawnDisplacement(uint32_t handle) const;
-    const std::map<uint32_t, Mat4>& LastDrawnMatrices() const { return m_lastDrawn; }
+    // The matrices last drawn since then, by handle: a copy, taken now.
+    std::map<uint32_t, Mat4> LastDrawnMatrices() const;
     // Where the entity is shown now: displaced by its last drawn translation while it takes part in
     // dynamic drawing, else its placement.
     Mat4 DisplayPlacement(const Entity& e) const;
@@ -149,6 +152,7 @@ private:
     uint32_t OpGetEntityAppData(uint8_t* b);
     uint32_t OpHighlight(uint32_t code, uint8_t* b);
     uint32_t OpDynamic(uint32_t code, uint8_t* b);
+    uint32_t OpDrawEntityTransformed(uint8_t* b);
     uint32_t OpViews(uint32_t code, uint8_t* b);
     uint32_t OpGeometry(uint32_t code, uint8_t* b);
     void Refresh(int& counter);
@@ -169,7 +173,21 @@ private:
     std::map<uint32_t, HighlightSet> m_sets;
     uint32_t m_nextSet = 0x5E7000;
     std::vector<uint32_t> m_dynamic;
-    std::map<uint32_t, Mat4> m_lastDrawn;
+    std::unordered_set<uint32_t> m_dynamicSet; // the same handles: a view asks for each entity it shows
+    // The matrices last drawn, in the order they were first drawn. `checked` is the drawing's
+    // handle generation at which the handle was last found in the drawing: while it is current,
+    // the drawing is not asked again. A run draws the same entities in the same order every step,
+    // so a draw looks at the slot after the previous one before it asks the handle index.
+    struct DrawnMatrix {
+        uint32_t handle = 0;
+        uint64_t checked = 0;
+        Mat4 matrix;
+    };
+    std::vector<DrawnMatrix> m_drawn;
+    std::unordered_map<uint32_t, uint32_t> m_drawnIndex; // handle -> position in m_drawn
+    size_t m_drawCursor = 0;
+    void ForgetDrawn(size_t expected = 0);
+    const DrawnMatrix* FindDrawn(uint32_t handle) const;
     int m_loopDepth = 0;
     int m_stepLimit = 0;
     uint32_t m_maxEntityDataSize = 0x7FFF;

@@ -13,12 +13,27 @@ namespace ostrana {
 
 namespace {
 
+constexpr bool RecordIsRowByRow()
+{
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            if (mat::Element(i, j) != static_cast<size_t>(i * 4 + j) * sizeof(double))
+                return false;
+    return true;
+}
+static_assert(RecordIsRowByRow() && sizeof(Mat4::m) == 16 * sizeof(double),
+              "a matrix record's 16 doubles lie as Mat4 keeps them: one copy reads them all");
+
+// Every dynamic frame reads one matrix per entity: a single copy.
+void ReadMatrixInto(const uint8_t* m, Mat4& r)
+{
+    std::memcpy(&r.m, m, sizeof r.m);
+}
+
 Mat4 ReadMatrix(const uint8_t* m)
 {
     Mat4 r;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            r.m[i][j] = GetF64(m, mat::Element(i, j));
+    ReadMatrixInto(m, r);
     return r;
 }
 
@@ -157,8 +172,9 @@ uint32_t Host::Dispatch(uint32_t code, uint8_t* b)
     case op::ShowHighlightSet:
     case op::HideSet:
         return OpHighlight(code, b);
-    case op::SetDynamicEntities:
     case op::DrawEntityTransformed:
+        return OpDrawEntityTransformed(b);
+    case op::SetDynamicEntities:
     case op::RunDynamicLoop:
         return OpDynamic(code, b);
     case op::GetCurrentView:
@@ -506,29 +522,55 @@ uint32_t Host::OpHighlight(uint32_t code, uint8_t* b)
 
 // ---- dynamic drawing -----------------------------------------------------------------------------
 
+uint32_t Host::OpDrawEntityTransformed(uint8_t* b)
+{
+    const uint8_t* matrix = AddressOf(Get32(b, blk::DrawEntityTransformed::Matrix));
+    uint32_t handle = Get32(b, blk::DrawEntityTransformed::Handle);
+    if (!matrix)
+        return 0;
+    // The slot after the previous draw first (a step draws in the order of the step before),
+    // then the index; the drawing itself only for a new handle or after handles have changed.
+    size_t slot = m_drawCursor;
+    if (slot >= m_drawn.size() || m_drawn[slot].handle != handle) {
+        auto it = m_drawnIndex.find(handle);
+        slot = it == m_drawnIndex.end() ? m_drawn.size() : it->second;
+    }
+    const uint64_t generation = m_drawing->HandleGeneration();
+    if (slot == m_drawn.size() || m_drawn[slot].checked != generation) {
+        if (!m_drawing->Find(handle))
+            return 0;
+        if (slot == m_drawn.size()) {
+            if (m_drawn.size() == m_drawn.capacity()) // what may throw comes before any change
+                m_drawn.reserve(std::max<size_t>(64, 2 * m_drawn.size()));
+            m_drawnIndex.emplace(handle, static_cast<uint32_t>(slot));
+            m_drawn.push_back(DrawnMatrix{handle, 0, {}});
+        }
+        m_drawn[slot].checked = generation;
+    }
+    ReadMatrixInto(matrix, m_drawn[slot].matrix);
+    m_drawCursor = slot + 1;
+    ++m_counters.drawn;
+    return 1;
+}
+
 uint32_t Host::OpDynamic(uint32_t code, uint8_t* b)
 {
     if (code == op::SetDynamicEntities) {
         const uint8_t* handles = AddressOf(Get32(b, blk::SetDynamicEntities::Handles));
         uint32_t count = Get32(b, blk::SetDynamicEntities::Count);
         m_dynamic.clear();
+        m_dynamicSet.clear();
         if (!handles || count == 0)
             return 1;
         if (count > MaxDynamicEntities)
             return 0;
         m_dynamic.reserve(count);
-        for (uint32_t i = 0; i < count; ++i)
+        m_dynamicSet.reserve(count);
+        for (uint32_t i = 0; i < count; ++i) {
             m_dynamic.push_back(Get32(handles, i * 4u));
-        m_lastDrawn.clear(); // a new run: what tests read is this run's picture
-        return 1;
-    }
-    if (code == op::DrawEntityTransformed) {
-        const uint8_t* matrix = AddressOf(Get32(b, blk::DrawEntityTransformed::Matrix));
-        uint32_t handle = Get32(b, blk::DrawEntityTransformed::Handle);
-        if (!matrix || !m_drawing->Find(handle))
-            return 0;
-        m_lastDrawn[handle] = ReadMatrix(matrix);
-        ++m_counters.drawn;
+            m_dynamicSet.insert(m_dynamic.back());
+        }
+        ForgetDrawn(count); // a new run: what tests read is this run's picture
         return 1;
     }
     // RunDynamicLoop: step, then the interface's pending events, then the frame.
