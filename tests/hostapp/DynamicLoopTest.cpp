@@ -5,8 +5,11 @@
 
 #include "host/core/Blocks.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMenu>
+#include <QMenuBar>
 
 using namespace ostrana;
 using apptest::AppTest;
@@ -29,6 +32,8 @@ public:
 struct LoopState {
     Host* host = nullptr;
     DrawingView* view = nullptr;
+    HostWindow* window = nullptr;
+    size_t countDuringClose = 0;
     Receiver* receiver = nullptr;
     uint32_t box = 0;
     Vec3 shift, seenAt, leftAt;
@@ -53,6 +58,14 @@ uint32_t Step(uint32_t argument)
         s.atShifted.push_back(r.EntityAt(int(x), int(y)));
         r.Projection().Project(s.leftAt, x, y, depth);
         s.atOrigin.push_back(r.EntityAt(int(x), int(y)));
+    }
+    if (s.steps == 2) {
+        // The user tries File > Close while the loop runs: it waits.
+        for (QAction* menu : s.window->menuBar()->actions())
+            for (QAction* a : menu->menu()->actions())
+                if (a->text() == "&Close")
+                    a->trigger();
+        s.countDuringClose = s.host->GetDrawing().Count();
     }
     if (s.steps == 3)
         return CallbackStop;
@@ -86,6 +99,7 @@ TEST_F(DynamicLoopTest, TheLoopProcessesPendingEventsBetweenStepsAndShowsTheDisp
     Receiver receiver;
     s.host = &host;
     s.view = &w.View();
+    s.window = &w;
     s.receiver = &receiver;
     s.box = host.GetDrawing().AddBody(MakeBox(60, 100, 60), Mat4::Translation({-30, -50, -30}));
     s.shift = {150, 0, 0};
@@ -104,6 +118,7 @@ TEST_F(DynamicLoopTest, TheLoopProcessesPendingEventsBetweenStepsAndShowsTheDisp
     host.Call(op::RunDynamicLoop, loop);
 
     ASSERT_EQ(s.steps, 3);
+    EXPECT_EQ(s.countDuringClose, 1u) << "the drawing is not closed under a running loop";
     EXPECT_EQ(host.GetCounters().stepLimitHits, 0);
     // The event posted during step n was handled before step n + 1 began.
     EXPECT_EQ(s.receivedAtStep, (std::vector<int>{0, 1, 2}));

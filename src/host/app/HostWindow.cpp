@@ -91,6 +91,14 @@ void HostWindow::BuildMenus()
     m_moduleAction->setEnabled(false);
 }
 
+bool HostWindow::Busy()
+{
+    if (!m_host.InDynamicLoop() && !m_interaction->Waiting())
+        return false;
+    statusBar()->showMessage(tr("The running command has to end first"), 3000);
+    return true;
+}
+
 void HostWindow::FillViewsMenu()
 {
     m_viewsMenu->clear();
@@ -117,7 +125,7 @@ bool HostWindow::LoadModule(const std::string& path, std::string* error)
 
 int32_t HostWindow::RunModuleCommand()
 {
-    if (m_host.Modules().empty())
+    if (m_host.Modules().empty() || Busy())
         return -1;
     int32_t r = m_host.Modules().front()->RunCommand();
     m_view->Invalidate();
@@ -206,7 +214,7 @@ bool HostWindow::MaySetDrawingAside()
 
 void HostWindow::FileOpen()
 {
-    if (!MaySetDrawingAside())
+    if (Busy() || !MaySetDrawingAside())
         return;
     QString path;
     m_host.RunModal(
@@ -220,6 +228,8 @@ void HostWindow::FileOpen()
 
 bool HostWindow::FileSave()
 {
+    if (Busy())
+        return false;
     const std::string& name = m_host.GetDrawing().FileName();
     if (name.empty())
         return FileSaveAs();
@@ -233,6 +243,8 @@ bool HostWindow::FileSave()
 
 bool HostWindow::FileSaveAs()
 {
+    if (Busy())
+        return false;
     QString path;
     QString start = QString::fromLocal8Bit(m_host.GetDrawing().FileName().c_str());
     m_host.RunModal(
@@ -250,7 +262,7 @@ bool HostWindow::FileSaveAs()
 
 void HostWindow::FileClose()
 {
-    if (!MaySetDrawingAside())
+    if (Busy() || !MaySetDrawingAside())
         return;
     m_interaction->Cancel();
     m_host.CloseDrawing();
@@ -260,7 +272,7 @@ void HostWindow::FileClose()
 void HostWindow::closeEvent(QCloseEvent* event)
 {
     // A pick or a dynamic loop in progress ends first; the window closes on the next request.
-    if (m_interaction->Waiting() || m_host.InDynamicLoop()) {
+    if (Busy()) {
         m_interaction->Cancel();
         event->ignore();
         return;

@@ -50,6 +50,9 @@ protected:
 
 private:
     void BuildMenus();
+    // True (with a word in the status bar) while a module's command is in the middle of something:
+    // a dynamic loop or a pick. The drawing must not be replaced under it.
+    bool Busy();
     void UpdateTitle();
     void DrawingReplaced();
     void Fingerprint();
