@@ -234,3 +234,38 @@ TEST_F(DynamicAndViews, AHandleThatStoppedNamingItsEntityIsNoLongerDrawn)
         EXPECT_EQ(d.FindSerial(serial) != nullptr, now != 0);
     }
 }
+
+TEST_F(DynamicAndViews, EachDrawnMatrixStaysWithItsHandleWhateverTheOrderOfTheSteps)
+{
+    Host host;
+    Drawing& d = host.GetDrawing();
+    uint32_t handles[3];
+    for (uint32_t& h : handles)
+        h = d.AddBody(MakeBox(1, 1, 1), Mat4{});
+    Block reg(8);
+    reg.Ptr(0, handles).U32(4, 3);
+    host.Call(0x188, reg.Data());
+    auto draw = [&](int k, double x) {
+        MatrixBytes m;
+        m.At(3, 0) = x;
+        m.At(0, 1) = k; // a second element, so that whole matrices are compared
+        Block b(12);
+        b.U32(0, handles[k]).Ptr(4, &m).U32(8, 3);
+        return host.Call(0x189, b.Data());
+    };
+    // Steps in the registered order, then in other orders: each must land with its own handle.
+    const std::vector<std::vector<int>> orders = {{0, 1, 2}, {0, 2, 1}, {2, 1, 0}, {1, 0, 2}};
+    for (size_t step = 0; step < orders.size(); ++step) {
+        for (int k : orders[step])
+            ASSERT_EQ(draw(k, 100.0 * step + k), 1u);
+        const std::map<uint32_t, Mat4> drawn = host.LastDrawnMatrices();
+        ASSERT_EQ(drawn.size(), 3u);
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE("step " + std::to_string(step) + ", entity " + std::to_string(k));
+            EXPECT_EQ(host.LastDrawnDisplacement(handles[k])->x, 100.0 * step + k);
+            EXPECT_EQ(drawn.at(handles[k]).m[3][0], 100.0 * step + k);
+            EXPECT_EQ(drawn.at(handles[k]).m[0][1], k);
+        }
+    }
+    EXPECT_EQ(host.GetCounters().drawn, 12);
+}
