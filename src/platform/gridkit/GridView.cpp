@@ -702,6 +702,7 @@ bool GridView::StartEdit()
     editor->show();
     editor->setFocus(Qt::OtherFocusReason);
     m_editor = editor;
+    m_editorObject = editor;
     m_editCol = col;
     m_editRow = row;
     return true;
@@ -711,6 +712,7 @@ void GridView::CloseEditor()
 {
     if (QLineEdit* ed = m_editor) {
         m_editor = nullptr;
+        m_editorObject = nullptr;
         ed->removeEventFilter(this);
         ed->setObjectName(QString()); // it lingers until deleted; it is no longer the editor
         ed->hide();
@@ -777,7 +779,7 @@ void GridView::FinishEdit(bool cancelled, int continueKey)
 
 bool GridView::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == m_editor.data()) {
+    if (watched == m_editorObject.data()) {
         if (e->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(e);
             switch (k->key()) {
@@ -802,7 +804,7 @@ bool GridView::eventFilter(QObject* watched, QEvent* e)
         }
         return false;
     }
-    if (watched == m_dropList.data() && e->type() == QEvent::KeyPress) {
+    if (watched == m_dropListObject.data() && e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
             fw::Dispatch([this] { ChooseFromDropList(m_dropList->currentRow()); });
@@ -847,6 +849,7 @@ void GridView::OpenDropList(int col, long row)
             4;
     list->setGeometry(QRect(mapToGlobal(cr.bottomLeft() + QPoint(0, 1)), QSize(std::max(cr.width(), 60), h)));
     m_dropList = list;
+    m_dropListObject = list;
     m_dropCol = col;
     m_dropRow = row;
     list->show();

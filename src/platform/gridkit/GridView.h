@@ -76,6 +76,10 @@ private:
     QScrollBar* m_vbar;
     QScrollBar* m_hbar;
     QPointer<QLineEdit> m_editor;
+    // The same windows seen as plain objects: the event filter compares against these, because
+    // casting a half-destroyed window back to its class is undefined.
+    QPointer<QObject> m_editorObject;
+    QPointer<QObject> m_dropListObject;
     int m_editCol = -1;
     long m_editRow = -1;
     bool m_finishing = false;
