@@ -73,10 +73,6 @@ TEST_F(LoadedModule, EntryProtocolAndCommandStartRegistration)
 
 TEST_F(LoadedModule, CommandStartRunsTheModulesCallbacksDirectlyOrThroughEntryCodeOne)
 {
-    // Until the main dialog is part of the module, command start hands the host no callback, so
-    // there is nothing to run either way. The host core's own protocol tests run callbacks both ways
-    // against a small test module. Remove this line when the dialog lands.
-    GTEST_SKIP() << "the module opens no dialog yet, so command start runs no callback";
     for (CallbackMode mode : {CallbackMode::ThroughEntry, CallbackMode::Direct}) {
         SCOPED_TRACE(mode == CallbackMode::Direct ? "direct" : "through entry code 1");
         Host host;
