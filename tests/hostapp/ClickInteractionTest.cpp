@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -185,4 +186,27 @@ TEST_F(ClickInteractionTest, ChooseColourIsAClickOnTheSwatchOfThePaletteDialog)
         EXPECT_EQ(index, c.index) << c.swatch;
         EXPECT_EQ(rgb, host.GetPalette().Rgb(static_cast<uint8_t>(c.index))) << c.swatch;
     }
+}
+
+TEST_F(ClickInteractionTest, ADragTurnsTheCameraAndIsNoClick)
+{
+    DrawingView& view = Window().View();
+    const QPoint from = At({-200, -50, 0}), to = from + QPoint(60, 25);
+    const Camera before = D().GetCamera();
+    auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, p, view.mapToGlobal(p), button, held, Qt::NoModifier);
+        QApplication::sendEvent(&view, &e);
+    };
+    Later([&] {
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        for (int i = 1; i <= 5; ++i)
+            send(QEvent::MouseMove, from + (to - from) * i / 5, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        Key(Qt::Key_Return);
+    });
+    EXPECT_TRUE(User().SelectEntities(D(), m_bodiesOnly).empty())
+        << "the press on a body was the start of a drag";
+    const Camera& after = D().GetCamera();
+    EXPECT_GT((after.eye - before.eye).Length(), 1.0);
+    EXPECT_NEAR((after.eye - after.target).Length(), (before.eye - before.target).Length(), 1e-6);
 }
