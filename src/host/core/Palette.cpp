@@ -46,9 +46,11 @@ Palette::Palette()
         m_rgb[i] = basic[i];
     for (int hue = 0; hue < 24; ++hue)
         for (int shade = 0; shade < 10; ++shade) {
-            // Shades 0..4 darken a full colour, 5..9 pale it.
+            // Shades 0..4 darken a full colour; 5..9 run from a pale tint (5, what a module may use
+            // as a cell background) towards the full colour.
+            static constexpr double kTint[5] = {0.1, 0.25, 0.45, 0.65, 0.85};
             double val = shade < 5 ? 1.0 - 0.15 * (4 - shade) : 1.0;
-            double sat = shade < 5 ? 1.0 : 1.0 - 0.15 * (shade - 4);
+            double sat = shade < 5 ? 1.0 : kTint[shade - 5];
             m_rgb[10 + hue * 10 + shade] = FromHsv(hue * 15.0, sat, val);
         }
     for (int i = 0; i < 6; ++i) {
