@@ -130,10 +130,11 @@ TEST_F(DynamicLoopTest, TheLoopProcessesPendingEventsBetweenStepsAndShowsTheDisp
     EXPECT_EQ(s.atOrigin, (std::vector<uint32_t>{0, 0}));
     EXPECT_DOUBLE_EQ(host.GetDrawing().Find(s.box)->placement.m[0][3], -30) << "the drawing is not changed";
 
-    // Dynamic drawing ended: the box is back where the drawing has it.
+    // Dynamic drawing ended (with no refresh asked for): once the host's loop turns, the view shows
+    // the box back where the drawing has it.
     Put32(dynamic, 0, 0);
     Put32(dynamic, 4, 0);
     host.Call(op::SetDynamicEntities, dynamic);
-    w.View().Invalidate();
+    QCoreApplication::processEvents();
     EXPECT_EQ(w.View().EntityAt(At({0, -50, 0})), s.box);
 }

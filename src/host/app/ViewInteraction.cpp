@@ -19,6 +19,12 @@ ViewInteraction::ViewInteraction(Host& host, DrawingView& view) : m_host(host), 
             m_loop->exit(1);
     });
     connect(&m_view, &DrawingView::CancelRequested, this, &ViewInteraction::Cancel);
+    m_afterLoop.setSingleShot(true);
+    m_afterLoop.setInterval(0);
+    connect(&m_afterLoop, &QTimer::timeout, this, [this] {
+        if (!m_host.InDynamicLoop())
+            m_view.Invalidate();
+    });
 }
 
 ViewInteraction::~ViewInteraction()
@@ -156,6 +162,7 @@ void ViewInteraction::Redraw()
     }
     m_view.PaintNow();
     m_lastFrame.start();
+    m_afterLoop.start();
 }
 
 } // namespace ostrana

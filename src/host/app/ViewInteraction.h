@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <set>
 
@@ -62,6 +63,9 @@ private:
     std::optional<Vec3> m_point;
     int m_frameInterval = 0;
     QElapsedTimer m_lastFrame;
+    // Armed by every dynamic frame; when it fires outside a loop, the loop is over and the view
+    // shows the drawing again (nothing else says that dynamic drawing ended).
+    QTimer m_afterLoop;
     std::function<void(const QString&)> m_prompt;
 };
 
