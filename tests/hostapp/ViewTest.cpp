@@ -4,6 +4,11 @@
 
 #include "host/core/Blocks.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <filesystem>
 #include <fstream>
 
 using namespace ostrana;
@@ -171,4 +176,56 @@ TEST_F(ViewTest, FarAwayAndDegenerateGeometryIsDrawnWithoutHarm)
     const SceneRenderer& r = w.View().Rendered();
     EXPECT_EQ(r.LastStats().entities, static_cast<int>(d.Count()));
     EXPECT_EQ(w.View().EntityAt(At({30, -50, 30}), 0), near);
+}
+
+TEST_F(ViewTest, QuitAsksOnlyWhenTheDrawingChanged)
+{
+    struct Case {
+        const char* what;
+        bool change;
+        QMessageBox::StandardButton answer; // NoButton: no question expected
+        bool closes, saved;
+    };
+    const Case cases[] = {
+        {"unchanged", false, QMessageBox::NoButton, true, false},
+        {"changed, Cancel", true, QMessageBox::Cancel, false, false},
+        {"changed, Discard", true, QMessageBox::Discard, true, false},
+        {"changed, Save", true, QMessageBox::Save, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::copy_file(Sample(), File("quit.prt"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        auto content = [&] {
+            std::ifstream in(File("quit.prt"), std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        const std::string original = content();
+        HostWindow w(m_folder.string());
+        w.show();
+        std::string error;
+        ASSERT_TRUE(w.OpenFile(File("quit.prt"), &error)) << error;
+        if (c.change)
+            w.GetHost().GetDrawing().AddLine({0, 0}, {10, 10});
+        bool asked = false;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            timer.stop();
+            asked = true;
+            box->button(c.answer == QMessageBox::NoButton ? QMessageBox::Cancel : c.answer)->click();
+        });
+        timer.start(5);
+        bool closed = w.close();
+        EXPECT_EQ(asked, c.answer != QMessageBox::NoButton);
+        EXPECT_EQ(closed, c.closes);
+        EXPECT_EQ(content() != original, c.saved);
+        if (c.saved) {
+            HostWindow reopened(m_folder.string());
+            ASSERT_TRUE(reopened.OpenFile(File("quit.prt"), &error)) << error;
+            EXPECT_EQ(reopened.GetHost().GetDrawing().Count(), w.GetHost().GetDrawing().Count());
+        }
+    }
 }
