@@ -107,17 +107,29 @@ void CMyGridAxes::ShowVariation()
     AdjustColumnWidths();
 }
 
+namespace {
+
+// While it lives, the kit's cursor moves that follow the grid's own change of the row count are no
+// choice of an axis: they neither highlight an axis nor fill the entities grid.
+class OwnRowCountChange {
+public:
+    explicit OwnRowCountChange(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~OwnRowCountChange() { m_flag = false; }
+    OwnRowCountChange(const OwnRowCountChange&) = delete;
+    OwnRowCountChange& operator=(const OwnRowCountChange&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+} // namespace
+
 void CMyGridAxes::FillAxesGrid()
 {
     CSetOfAxes& axes = Axes();
     {
-        // The kit moves its cursor into the new rows; that is no choice of an axis (the owner
-        // makes row 0 current next), so it must neither highlight an axis nor fill the entities.
-        m_refilling = true;
-        struct Done {
-            bool& flag;
-            ~Done() { flag = false; }
-        } done{m_refilling};
+        // The owner makes row 0 current next.
+        OwnRowCountChange quiet(m_refilling);
         SetNumberRows(axes.GetSize());
     }
     for (int i = 0; i < axes.GetSize(); ++i) {
@@ -393,7 +405,11 @@ void CMyGridAxes::DeleteAxis()
         return;
     const int row = m_menuRow;
     SideHeadingClick(-1, -1);
-    DeleteRow(row);
+    {
+        // Deleting the last row moves the kit's cursor up; no axis is current afterwards.
+        OwnRowCountChange quiet(m_refilling);
+        DeleteRow(row);
+    }
     Axes().RemoveAt(row);
     RedrawAll();
     Modified();

@@ -97,5 +97,6 @@ private:
     std::vector<std::string> m_kindNames;
     int m_menuCol = -1;
     int m_menuRow = -1;
+    // Set while the grid changes its own row count (refilling, deleting a row).
     bool m_refilling = false;
 };

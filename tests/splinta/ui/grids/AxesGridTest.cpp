@@ -210,6 +210,17 @@ TEST_F(AxesGridTest, InsertingAndDeletingAxesKeepRowsAndAxesInStep)
     EXPECT_EQ(Grid().GetNumberRows(), 7);
     EXPECT_EQ(Grid().CurrentRow(), 6);
     EXPECT_EQ(Grid().QuickGetText(kKind, 6), Grid().KindNames()[0]);
+
+    // Deleting the last row while it is current: the kit's cursor moves up, yet no axis is chosen.
+    Attach(Axis(5), m_box1);
+    ClickAxis(kName, 6);
+    AxisMenu(6, ID_AXIS_DELETE);
+    ASSERT_EQ(Axes().GetSize(), 6);
+    EXPECT_EQ(Grid().CurrentRow(), -1);
+    EXPECT_EQ(m_owner.entities.GetNumberRows(), 0);
+    EXPECT_FALSE(m_host.HighlightColour(m_box1).has_value());
+    for (int r = 0; r < 6; ++r)
+        EXPECT_EQ(Cell(-1, r).GetCellType(), ug::UGCT_NORMAL) << r;
 }
 
 TEST_F(AxesGridTest, ChoosingAnAxisFillsTheEntitiesGridAndMovesTheHighlight)

@@ -265,6 +265,19 @@ TEST_F(EntitiesGridTest, DeletingAGroupParentReleasesItsMembersFirst)
     EXPECT_EQ(m_owner.axes.CurrentRow(), 0);
     EXPECT_EQ(Grid().CurrentRow(), 0);
     EXPECT_FALSE(m_host.HighlightColour(m_b).has_value());
+
+    // The last row, current when deleted: the kit's cursor moves up, but the reload decides.
+    ClickEntity(kDynamic, 2);
+    ClickEntity(kDynamic, 2);
+    EntityMenu(2, ID_ENTITY_DELETE);
+    ASSERT_EQ(Axis(0).m_entities.GetSize(), 2);
+    EXPECT_EQ(Grid().CurrentRow(), 0);
+    EXPECT_EQ(m_host.HighlightColour(m_a), kEntityColour);
+    EXPECT_EQ(m_host.HighlightColour(m_line), kAxisColour);
+    EXPECT_FALSE(m_host.HighlightColour(m_c).has_value());
+    ug::CUGCell marker;
+    Grid().GetCell(-1, 1, &marker);
+    EXPECT_EQ(marker.GetCellType(), ug::UGCT_NORMAL);
 }
 
 TEST_F(EntitiesGridTest, AssignAndSortWorkOnTheCurrentAxis)
