@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -119,6 +120,9 @@ int main(int argc, char** argv)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     app.setApplicationName("ostrana-host");
+    // The toolkit took the number format from the environment; modules print and parse numbers
+    // with the C library and expect its default "C" format, as on their own platform.
+    std::setlocale(LC_NUMERIC, "C");
     std::vector<std::string> args;
     for (int i = 1; i < app.arguments().size(); ++i)
         args.push_back(app.arguments()[i].toLocal8Bit().toStdString());
