@@ -75,6 +75,13 @@ TEST_F(AxesGridTest, ChoosingAKindLocksAndShadesTheCellsItDoesNotUse)
         EXPECT_TRUE(Variants().IsModified());
         EXPECT_EQ(Grid().CurrentRow(), 3);
     }
+    // The kind is chosen from the kind names in their order; "En" is a flat check box.
+    EXPECT_EQ(Cell(kKind, 4).GetCellType(), ug::UGCT_DROPLIST);
+    EXPECT_EQ(Cell(kKind, 4).GetLabelText(), "Axis\nPoint\nFixed\nPolyline\n");
+    EXPECT_EQ(Cell(kActive, 4).GetCellType(), ug::UGCT_CHECKBOX);
+    EXPECT_EQ(Cell(kActive, 4).GetCellTypeEx(), ug::UGCT_CHECKBOXFLAT);
+    EXPECT_EQ(Cell(kName, -1).GetBackColor(), 0x00E0B4B4u);
+    EXPECT_EQ(Grid().QuickGetText(kLength, -1), "Length");
     // The "En" check box stores the active flag.
     ClickAxis(kActive, 4);
     EXPECT_FALSE(Axis(4).m_active);

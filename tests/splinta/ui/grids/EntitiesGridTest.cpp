@@ -52,6 +52,30 @@ TEST_F(EntitiesGridTest, RowsShowTheAxisEntitiesAndTheFirstIsCurrentAndHighlight
     EXPECT_EQ(m_host.HighlightColour(m_a), kEntityColour);
     EXPECT_EQ(m_host.HighlightColour(m_b), kAxisColour);
 
+    // Every cell as its column is made: "3D" and "GL" only show, "Dyn" and "En" are flat check
+    // boxes; the columns that no row rule recolours keep the host's colour 15.
+    uint32_t palette15 = 0x00FFFFFF;
+    GetColourRgb(15, &palette15);
+    struct Column {
+        int col;
+        long type, typeEx;
+        bool readOnly;
+        fw::COLORREF back;
+    };
+    for (Column c : {Column{kValue, ug::UGCT_NORMAL, 0, false, 0x00FFFFFF},
+                     Column{kDynamic, ug::UGCT_CHECKBOX, ug::UGCT_CHECKBOXFLAT, false, 0x00FFFFFF},
+                     Column{Col(EntityColumn::Body), ug::UGCT_CHECKBOX, 0, true, palette15},
+                     Column{Col(EntityColumn::GroupParent), ug::UGCT_CHECKBOX, 0, true, palette15},
+                     Column{kEnabled, ug::UGCT_CHECKBOX, ug::UGCT_CHECKBOXFLAT, false, palette15}}) {
+        EXPECT_EQ(Cell(c.col, 2).GetCellType(), c.type) << c.col;
+        EXPECT_EQ(Cell(c.col, 2).GetCellTypeEx(), c.typeEx) << c.col;
+        EXPECT_EQ(Cell(c.col, 2).GetReadOnly(), c.readOnly) << c.col;
+        EXPECT_EQ(Cell(c.col, 2).GetBackColor(), c.back) << c.col;
+        EXPECT_EQ(Cell(c.col, -1).GetBackColor(), 0x00E0B4B4u) << c.col;
+    }
+    EXPECT_EQ(Grid().GetSH_Width(), 20);
+    EXPECT_EQ(Grid().QuickGetText(kEnabled, -1), "En");
+
     // A "Fixed" axis shows target positions under "Position".
     Axis(0).m_kind = KIND_FIXED;
     Entity(0).m_targetPos = CVector3D(1.5, -2, 300);
