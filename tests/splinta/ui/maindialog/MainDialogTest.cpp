@@ -38,8 +38,14 @@ TEST_F(MainDialogTest, CommandStartOpensOneDialogAndShowsItAgain)
     EXPECT_TRUE(Widget(0)->isVisible());
     EXPECT_EQ(Widget(0)->windowTitle().toStdString(), "Exploded View");
 
-    first->ShowWindow(fw::SW_HIDE);
+    // Enter sends OK, which only hides the modeless window; the data stay.
+    Click(IDC_ADD_AXIS);
+    QTest::keyClick(Widget(0), Qt::Key_Return);
+    QApplication::processEvents();
     EXPECT_FALSE(Widget(0)->isVisible());
+    EXPECT_EQ(GetMainDialog(), first);
+    EXPECT_TRUE(m_responder.Messages().empty());
+    EXPECT_TRUE(Variants().IsModified());
     EXPECT_EQ(Open(), first) << "a second start shows the same dialog";
     EXPECT_TRUE(Widget(0)->isVisible());
     int windows = 0;
@@ -59,7 +65,7 @@ TEST_F(MainDialogTest, TemplateControlsSitAtTheirIdsWithTheirTexts)
         const char* text; // nullptr: not looked at
     } controls[] = {
         {3020, "QLabel", 7, 7, 60, 8, "Variation"},
-        {3021, "QComboBox", 73, 7, 124, 0, nullptr},
+        {3021, "QComboBox", 73, 7, 124, 71, nullptr},
         {3022, "QPushButton", 207, 7, 104, 14, "Save as new variation"},
         {3024, "QPushButton", 321, 7, 104, 14, "Delete variation"},
         {3003, nullptr, 7, 40, 216, 139, nullptr},
@@ -97,7 +103,9 @@ TEST_F(MainDialogTest, TemplateControlsSitAtTheirIdsWithTheirTexts)
         EXPECT_EQ(w->x(), r.left);
         EXPECT_EQ(w->y(), r.top);
         EXPECT_EQ(w->width(), r.Width());
-        if (c.h > 0) { // a combo box's template height is that of its open list
+        if (qobject_cast<QComboBox*>(w) != nullptr) { // the template's height is that of its open list
+            EXPECT_EQ(w->property("fwListHeight").toInt(), r.Height());
+        } else {
             EXPECT_EQ(w->height(), r.Height());
         }
         if (auto* b = qobject_cast<QAbstractButton*>(w); b != nullptr && c.text != nullptr) {
@@ -108,6 +116,11 @@ TEST_F(MainDialogTest, TemplateControlsSitAtTheirIdsWithTheirTexts)
         }
     }
     EXPECT_FALSE(Widget(IDC_SANITY_CHECK)->isVisible()) << "the sanity check button is never shown";
+    EXPECT_TRUE(qobject_cast<QLabel*>(Widget(IDC_VARIATION_LABEL))->alignment() & Qt::AlignHCenter);
+    auto* slider = qobject_cast<QSlider*>(Widget(IDC_SLIDER));
+    EXPECT_EQ(slider->tickPosition(), QSlider::NoTicks);
+    EXPECT_EQ(slider->orientation(), Qt::Horizontal);
+    EXPECT_EQ(slider->maximum(), 100);
     auto* box = qobject_cast<QComboBox*>(Widget(IDC_VARIATIONS));
     ASSERT_NE(box, nullptr);
     ASSERT_EQ(box->count(), 1);
@@ -160,19 +173,27 @@ TEST_F(MainDialogTest, CancelWithChangesAsksAndHonoursTheAnswer)
     const struct {
         int answer;
         bool closed, saved;
+        bool escape; // the Escape key instead of the button
     } cases[] = {
-        {fw::IDYES, true, true},
-        {fw::IDNO, true, false},
-        {fw::IDCANCEL, false, false},
+        {fw::IDYES, true, true, false},      {fw::IDNO, true, false, false},
+        {fw::IDCANCEL, false, false, false}, {fw::IDCANCEL, false, false, true},
+        {fw::IDYES, true, true, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.answer);
-        ASSERT_NE(Open(), nullptr);
+        SCOPED_TRACE(std::to_string(c.answer) + (c.escape ? " Escape" : ""));
+        if (GetMainDialog() == nullptr) {
+            ASSERT_NE(Open(), nullptr);
+        }
         Click(IDC_ADD_AXIS);
         const int axes = Variants()[0].m_axes.GetSize();
         m_responder.ClearRecords();
         m_responder.QueueMessageBoxAnswer(c.answer);
-        Click(fw::IDCANCEL);
+        if (c.escape) {
+            QTest::keyClick(Widget(0), Qt::Key_Escape);
+            QApplication::processEvents();
+        } else {
+            Click(fw::IDCANCEL);
+        }
         ASSERT_EQ(m_responder.Messages().size(), 1u);
         EXPECT_EQ(m_responder.Messages()[0].text, "Explode data has not been saved, save now?");
         EXPECT_EQ(m_responder.Messages()[0].type & 0xF, fw::MB_YESNOCANCEL);
@@ -180,10 +201,6 @@ TEST_F(MainDialogTest, CancelWithChangesAsksAndHonoursTheAnswer)
         EXPECT_EQ(ExplodeDataEntities().size(), c.saved ? 1u : 0u);
         EXPECT_EQ(Variants()[0].m_axes.GetSize(), axes) << "nothing in memory is lost";
         EXPECT_EQ(Variants().IsModified(), !c.saved);
-        if (!c.closed) {
-            m_responder.QueueMessageBoxAnswer(fw::IDNO);
-            Click(fw::IDCANCEL);
-        }
         for (const ostrana::Entity* e : ExplodeDataEntities())
             m_host.GetDrawing().Remove(e->handle);
     }
@@ -245,13 +262,13 @@ TEST_F(MainDialogTest, AddedEntitiesAnimateThroughTheButtonsInTheHostLoop)
     ASSERT_NE(dialog, nullptr);
     const uint32_t box = AddBox({0, 0, 0});
     dialog->Variation().Axes()[0].m_length = 100; // the first standard axis, along x
-    m_script.QueueSelection({box});
     bool hiddenWhileSelecting = false;
     m_script.QueueSelection([&](const ostrana::Drawing&) {
         hiddenWhileSelecting = !Widget(0)->isVisible();
-        return std::vector<uint32_t>{};
+        return std::vector<uint32_t>{box};
     });
     Click(IDC_ADD_TO_AXIS);
+    EXPECT_TRUE(hiddenWhileSelecting) << "the dialog steps aside while the user selects";
     ASSERT_EQ(Variants()[0].m_axes[0].m_entities.GetSize(), 1) << "the selection went onto the current axis";
     Variants()[0].m_axes[0].m_entities[0].m_percentage = 100; // drawn as many units along x as the percentage
     EXPECT_TRUE(Widget(0)->isVisible());
@@ -292,24 +309,48 @@ TEST_F(MainDialogTest, AddedEntitiesAnimateThroughTheButtonsInTheHostLoop)
         EXPECT_FALSE(Enabled(id)) << id;
     for (int id : kAxisButtons)
         EXPECT_TRUE(Enabled(id)) << id;
-    (void)hiddenWhileSelecting;
 }
 
-TEST_F(MainDialogTest, CloseDuringARunEndsItThenClosesAndSaves)
+TEST_F(MainDialogTest, CloseOrCancelDuringARunEndsItThenActsAsIfPressedIdle)
 {
+    const struct {
+        int command;
+        bool saved; // Close saves; Cancel asks first (answered No here)
+    } cases[] = {{IDC_CLOSE, true}, {fw::IDCANCEL, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        CDlgExplodeData* dialog = Open();
+        ASSERT_NE(dialog, nullptr);
+        m_script.QueueSelection({AddBox({0, 0, 0})});
+        Click(IDC_ADD_TO_AXIS);
+        m_responder.ClearRecords();
+        m_responder.QueueMessageBoxAnswer(fw::IDNO);
+        bool askedDuringRun = true;
+        m_script.AtStep(3, [&] {
+            Click(c.command);
+            EXPECT_NE(GetMainDialog(), nullptr) << "the run ends first";
+            askedDuringRun = !m_responder.Messages().empty();
+        });
+        Click(IDC_PLAY);
+        QApplication::processEvents(); // the repeated command
+        EXPECT_FALSE(askedDuringRun);
+        EXPECT_EQ(m_host.GetCounters().stepLimitHits, 0);
+        EXPECT_EQ(GetMainDialog(), nullptr);
+        EXPECT_EQ(ExplodeDataEntities().size(), c.saved ? 1u : 0u);
+        EXPECT_EQ(Variants().IsModified(), !c.saved);
+        EXPECT_EQ(m_responder.Messages().size(), c.saved ? 0u : 1u);
+        for (const ostrana::Entity* e : ExplodeDataEntities())
+            m_host.GetDrawing().Remove(e->handle);
+    }
+
+    // The command the run repeats is posted: it arrives after the caller has returned.
     CDlgExplodeData* dialog = Open();
     ASSERT_NE(dialog, nullptr);
-    m_script.QueueSelection({AddBox({0, 0, 0})});
-    Click(IDC_ADD_TO_AXIS);
-    m_script.AtStep(3, [&] {
-        Click(IDC_CLOSE);
-        EXPECT_NE(GetMainDialog(), nullptr) << "the run ends first";
-    });
-    Click(IDC_PLAY);
-    QApplication::processEvents(); // the repeated Close
+    static_cast<IAnimationDialog*>(dialog)->PostCommand(IDC_CLOSE);
+    EXPECT_EQ(GetMainDialog(), dialog);
+    QApplication::processEvents(); // the command, which destroys the window
+    QApplication::processEvents(); // the destruction, deferred past that handler
     EXPECT_EQ(GetMainDialog(), nullptr);
-    EXPECT_EQ(ExplodeDataEntities().size(), 1u);
-    EXPECT_FALSE(Variants().IsModified());
 }
 
 TEST_F(MainDialogTest, RemoveExplodeDataAsksThenDeletesTheEmbeddedFileWithoutSaving)
@@ -441,6 +482,26 @@ TEST_F(MainDialogTest, OptionsRecolourTheCurrentHighlightsAtOnceOnlyOnOk)
     }
 }
 
+TEST_F(MainDialogTest, LosingTheFocusSwitchesEveryHighlightOff)
+{
+    ASSERT_NE(Open(), nullptr);
+    m_script.QueueSelection({AddBox({0, 0, 0}), AddBox({20, 0, 0})});
+    Click(IDC_ADD_TO_AXIS);
+    const uint32_t handle = Variants()[0].m_axes[0].m_entities[0].m_handle;
+    ASSERT_TRUE(m_host.HighlightColour(handle).has_value());
+    ASSERT_FALSE(m_host.HighlightSets().empty());
+
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(Widget(0), &deactivate);
+    EXPECT_FALSE(m_host.HighlightColour(handle).has_value());
+    EXPECT_TRUE(m_host.HighlightSets().empty()) << "the sets are deleted, not only hidden";
+
+    QEvent activate(QEvent::WindowActivate); // gaining the focus does nothing of its own
+    QApplication::sendEvent(Widget(0), &activate);
+    EXPECT_FALSE(m_host.HighlightColour(handle).has_value());
+    EXPECT_NE(GetMainDialog(), nullptr);
+}
+
 TEST_F(MainDialogTest, HelpOpensTheContentsPage)
 {
     ASSERT_NE(Open(), nullptr);
@@ -494,6 +555,7 @@ TEST_F(MainDialogTest, OpeningTranslatesTheListedTextsAndTheTitleOnly)
     auto* group = qobject_cast<QGroupBox*>(Widget(IDC_EXPLODE_GROUP));
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->title().toStdString(), "T:Explode");
+    EXPECT_FALSE(Widget(IDC_SANITY_CHECK)->isVisible()) << "not after translation either";
 }
 
 TEST_F(MainDialogTest, DraggingTheSliderRunsPausedAtTheDraggedPercentage)
