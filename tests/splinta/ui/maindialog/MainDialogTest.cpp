@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -380,11 +381,38 @@ TEST_F(MainDialogTest, VariationBoxListsInStoredOrderAndSwitchesByPosition)
     CDlgExplodeData* dialog = Open();
     ASSERT_NE(dialog, nullptr);
     Click(IDC_SAVE_VARIATION);
+    auto* box = qobject_cast<QComboBox*>(Widget(IDC_VARIATIONS));
+    ASSERT_NE(box, nullptr);
+    // The list is refilled when it opens and when the box gets or loses the focus.
+    const struct {
+        const char* trigger;
+        std::function<void()> run;
+    } refreshes[] = {
+        {"list opens", [box] { box->showPopup(); }},
+        {"focus in",
+         [box] {
+             QFocusEvent e(QEvent::FocusIn, Qt::TabFocusReason);
+             QApplication::sendEvent(box, &e);
+         }},
+        {"focus out",
+         [box] {
+             QFocusEvent e(QEvent::FocusOut, Qt::TabFocusReason);
+             QApplication::sendEvent(box, &e);
+         }},
+    };
+    for (const auto& r : refreshes) {
+        SCOPED_TRACE(r.trigger);
+        Variants()[0].m_name = std::string("Zebra ") + r.trigger;
+        r.run();
+        QApplication::processEvents();
+        ASSERT_EQ(box->count(), 2);
+        EXPECT_EQ(box->itemText(0).toStdString(), Variants()[0].m_name);
+        box->hidePopup();
+        QApplication::processEvents();
+    }
     Variants()[0].m_name = "Zebra";
     Variants()[1].m_name = "Apple";
     dialog->UpdateControls();
-    auto* box = qobject_cast<QComboBox*>(Widget(IDC_VARIATIONS));
-    ASSERT_NE(box, nullptr);
     ASSERT_EQ(box->count(), 2);
     EXPECT_EQ(box->itemText(0).toStdString(), "Zebra");
     EXPECT_EQ(box->currentIndex(), 1);
