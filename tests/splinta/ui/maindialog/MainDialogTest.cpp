@@ -453,20 +453,11 @@ TEST_F(MainDialogTest, AddingToAGroupNeedsACurrentGroupParent)
     dialog->EntitiesGrid().OnSH_LClicked(0, 0, ug::UG_BUTTONUP, nullptr, nullptr, false);
     ASSERT_TRUE(Enabled(IDC_ADD_TO_GROUP));
 
-    // With "Make used entities invisible" the entities already on axes are hidden while selecting.
-    Click(IDC_HIDE_USED);
-    std::vector<bool> visibleWhileSelecting;
-    m_script.QueueSelection([&](const ostrana::Drawing& d) {
-        for (const ostrana::Entity* e : {d.Find(entities[0].m_handle), d.Find(entities[1].m_handle)})
-            visibleWhileSelecting.push_back(e != nullptr && e->visible);
-        return std::vector<uint32_t>{third};
-    });
+    m_script.QueueSelection({third});
     Click(IDC_ADD_TO_GROUP);
-    EXPECT_EQ(visibleWhileSelecting, (std::vector<bool>{false, false}));
     ASSERT_EQ(entities.GetSize(), 3);
     EXPECT_EQ(entities[2].m_parentId, entities[0].ElementId()) << "the new entity joined the group";
-    for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(m_host.GetDrawing().Find(entities[i].m_handle)->visible) << "visible again, entity " << i;
+    EXPECT_EQ(entities[0].m_parentId, 0);
 
     // No group parent current (a run of the button from code): a message, nothing added, modified.
     dialog->EntitiesGrid().OnSH_LClicked(0, 1, ug::UG_BUTTONUP, nullptr, nullptr, false);
@@ -479,6 +470,48 @@ TEST_F(MainDialogTest, AddingToAGroupNeedsACurrentGroupParent)
     EXPECT_EQ(entities.GetSize(), 3);
     EXPECT_TRUE(Variants().IsModified());
     EXPECT_TRUE(Widget(0)->isVisible()) << "the dialog is shown again";
+}
+
+TEST_F(MainDialogTest, MakeUsedEntitiesInvisibleHidesThemOnlyWhileEitherButtonSelects)
+{
+    CDlgExplodeData* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    m_script.QueueSelection({AddBox({0, 0, 0}), AddBox({20, 0, 0})});
+    Click(IDC_ADD_TO_AXIS);
+    CSetOfExplodingEntities& entities = Variants()[0].m_axes[0].m_entities;
+    ASSERT_EQ(entities.GetSize(), 2);
+    entities[0].m_groupParent = true;
+    dialog->EntitiesGrid().OnSH_LClicked(0, 0, ug::UG_BUTTONUP, nullptr, nullptr, false);
+    Click(IDC_HIDE_USED);
+    ASSERT_TRUE(qobject_cast<QCheckBox*>(Widget(IDC_HIDE_USED))->isChecked());
+
+    const struct {
+        int button;
+        bool select; // false: the user cancels the selection
+    } cases[] = {{IDC_ADD_TO_AXIS, true},
+                 {IDC_ADD_TO_AXIS, false},
+                 {IDC_ADD_TO_GROUP, true},
+                 {IDC_ADD_TO_GROUP, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.button) + (c.select ? " select" : " cancel"));
+        ASSERT_TRUE(Enabled(c.button));
+        const int before = entities.GetSize();
+        const uint32_t fresh = AddBox({100.0 * before, 0, 0});
+        std::vector<bool> visibleWhileSelecting;
+        m_script.QueueSelection([&](const ostrana::Drawing& d) {
+            for (int i = 0; i < before; ++i) {
+                const ostrana::Entity* e = d.Find(entities[i].m_handle);
+                visibleWhileSelecting.push_back(e != nullptr && e->visible);
+            }
+            return c.select ? std::vector<uint32_t>{fresh} : std::vector<uint32_t>{};
+        });
+        Click(c.button);
+        EXPECT_EQ(visibleWhileSelecting, std::vector<bool>(before, false));
+        ASSERT_EQ(entities.GetSize(), before + (c.select ? 1 : 0));
+        for (int i = 0; i < entities.GetSize(); ++i)
+            EXPECT_TRUE(m_host.GetDrawing().Find(entities[i].m_handle)->visible)
+                << "visible again, entity " << i;
+    }
 }
 
 TEST_F(MainDialogTest, OptionsRecolourTheCurrentHighlightsAtOnceOnlyOnOk)
