@@ -357,14 +357,21 @@ TEST_F(MainDialogTest, CloseOrCancelDuringARunEndsItThenActsAsIfPressedIdle)
 TEST_F(MainDialogTest, RemoveExplodeDataAsksThenDeletesTheEmbeddedFileWithoutSaving)
 {
     ASSERT_NE(Open(), nullptr);
+    m_script.QueueSelection({AddBox({0, 0, 0})});
+    Click(IDC_ADD_TO_AXIS);
+    ASSERT_FALSE(m_host.HighlightSets().empty());
     Click(IDC_CLOSE);
     ASSERT_EQ(ExplodeDataEntities().size(), 1u);
+    EXPECT_TRUE(m_host.HighlightSets().empty()) << "closing deletes every highlight";
     for (int answer : {fw::IDNO, fw::IDYES}) {
         SCOPED_TRACE(answer);
         if (GetMainDialog() == nullptr) {
             ASSERT_NE(Open(), nullptr);
         }
         Click(IDC_ADD_AXIS);
+        const int axes = Variants()[0].m_axes.GetSize();
+        Dialog()->AxesGrid().OnSH_LClicked(-1, 0, ug::UG_BUTTONUP, nullptr, nullptr, false);
+        ASSERT_FALSE(m_host.HighlightSets().empty()) << "the first axis with its entity highlighted";
         m_responder.ClearRecords();
         m_responder.QueueMessageBoxAnswer(answer);
         Click(IDC_REMOVE_DATA);
@@ -373,6 +380,8 @@ TEST_F(MainDialogTest, RemoveExplodeDataAsksThenDeletesTheEmbeddedFileWithoutSav
         EXPECT_EQ(m_responder.Messages()[0].type & 0xF, fw::MB_YESNO);
         EXPECT_EQ(ExplodeDataEntities().size(), answer == fw::IDYES ? 0u : 1u);
         EXPECT_EQ(GetMainDialog() == nullptr, answer == fw::IDYES);
+        EXPECT_EQ(m_host.HighlightSets().empty(), answer == fw::IDYES);
+        EXPECT_EQ(Variants()[0].m_axes.GetSize(), axes) << "the data in memory stay as they are";
     }
 }
 
