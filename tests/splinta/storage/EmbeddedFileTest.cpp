@@ -252,3 +252,23 @@ TEST_F(EmbeddedFile, ASaveWhoseLocalFileCannotBeMadeFailsWithoutEmbedding)
     EXPECT_EQ(FileLastError(), EISDIR);
     EXPECT_EQ(LastExplodeDataSave().m_fileError, EISDIR);
 }
+
+namespace {
+// The real host's gate, except that it refuses to delete anything.
+uint32_t GateRefusingDeletes(void* block, uint32_t context, uint32_t code)
+{
+    constexpr uint32_t kDeleteEntity = 0x1D;
+    return code == kDeleteEntity ? 0 : ostrana::Host::Gate(block, context, code);
+}
+} // namespace
+
+TEST_F(EmbeddedFile, RemoveEndsWhenTheHostRefusesToDelete)
+{
+    Drawing().AddEmbeddedFile(kExplodeDataFileName, {4});
+    CZorvEmbeddedFile file(kExplodeDataFileName);
+    const HostGateFn real = HostGate;
+    HostGate = &GateRefusingDeletes;
+    file.RemoveFromDrawing(); // must come back, not spin on the entity it keeps finding
+    HostGate = real;
+    EXPECT_EQ(ExplodeDataEntities().size(), 1u);
+}

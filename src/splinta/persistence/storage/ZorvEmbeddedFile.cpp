@@ -134,12 +134,16 @@ void CZorvEmbeddedFile::DeleteLocalFile()
 
 void CZorvEmbeddedFile::RemoveFromDrawing()
 {
+    uint32_t deleted = 0;
     for (;;) {
         HandleBuffer_t buffer{};
         buffer.m_name = &m_name;
         EnumerateEntities(kEmbeddedMaskLow, kEmbeddedMaskHigh, &FindHandleCallback, &buffer, 0, 0, 0);
-        if (buffer.m_handle == 0)
+        // The same entity found again means the host refused to delete it: stop rather than spin
+        // for ever inside the user's session.
+        if (buffer.m_handle == 0 || buffer.m_handle == deleted)
             return;
+        deleted = buffer.m_handle;
         DeleteEntity(buffer.m_handle);
         RefreshDisplay();
     }
