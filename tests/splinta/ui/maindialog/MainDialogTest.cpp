@@ -312,6 +312,32 @@ TEST_F(MainDialogTest, AddedEntitiesAnimateThroughTheButtonsInTheHostLoop)
         EXPECT_TRUE(Enabled(id)) << id;
 }
 
+TEST_F(MainDialogTest, AFlatEntityOutsideAGroupIsWarnedAboutBeforeEveryStart)
+{
+    ASSERT_NE(Open(), nullptr);
+    m_script.QueueSelection({m_host.GetDrawing().AddLine({0, 0}, {10, 0})});
+    Click(IDC_ADD_TO_AXIS);
+    ASSERT_EQ(Variants()[0].m_axes[0].m_entities.GetSize(), 1);
+    const struct {
+        int answer; // how the "2D Elements" warning is left
+        bool runs;
+    } cases[] = {{fw::IDCANCEL, false}, {fw::IDOK, true}, {fw::IDCANCEL, false}};
+    int loops = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        m_responder.ClearRecords();
+        m_responder.QueueDialogAction([&c](fw::CDialog& d) { d.EndDialog(c.answer); });
+        if (c.runs)
+            m_script.AtStep(2, [] { Click(IDC_STOP); });
+        Click(IDC_PLAY);
+        EXPECT_EQ(m_responder.Dialogs(), std::vector<int>{3004});
+        loops += c.runs ? 1 : 0;
+        EXPECT_EQ(m_host.GetCounters().loops, loops);
+        EXPECT_EQ(Dialog()->AnimState(), ANIM_IDLE);
+    }
+    EXPECT_EQ(m_host.GetCounters().stepLimitHits, 0);
+}
+
 TEST_F(MainDialogTest, CloseOrCancelDuringARunEndsItThenActsAsIfPressedIdle)
 {
     const struct {
