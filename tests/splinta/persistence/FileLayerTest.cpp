@@ -1,6 +1,6 @@
 #include "splinta/persistence/FileLayer.h"
 
-#include "TempDir.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ protected:
         }
         return h;
     }
-    TempDir dir;
+    support::TempFolder dir;
     std::vector<FileSlot_t*> open;
 };
 
@@ -48,10 +48,10 @@ TEST_F(FileLayerTest, WritesWaitInTheBufferUntilClose)
     ASSERT_TRUE(FileOpen(h, path.c_str(), 0xC1));
     EXPECT_EQ(FileWrite(h, "abc", 3), 3u);
     EXPECT_EQ(FileTell(h), 3);
-    EXPECT_EQ(TempDir::Read(path), ""); // nothing on disk yet
+    EXPECT_EQ(support::TempFolder::Read(path), ""); // nothing on disk yet
     EXPECT_TRUE(FileClose(h));
     EXPECT_EQ(h, nullptr);
-    EXPECT_EQ(TempDir::Read(path), "abc");
+    EXPECT_EQ(support::TempFolder::Read(path), "abc");
     EXPECT_FALSE(FileClose(h));
 }
 
@@ -103,7 +103,7 @@ TEST_F(FileLayerTest, ReadDataIsGivenBackBeforeAWriteAndWritesFlushBeforeAReadOr
     std::string expected = Bytes600();
     expected.replace(4, 2, "XY");
     expected.replace(8, 2, "PQ");
-    EXPECT_EQ(TempDir::Read(path), expected);
+    EXPECT_EQ(support::TempFolder::Read(path), expected);
 }
 
 TEST_F(FileLayerTest, LargeWritesAndModes)
@@ -117,19 +117,19 @@ TEST_F(FileLayerTest, LargeWritesAndModes)
     EXPECT_EQ(FileTell(h), 1502);
     FileClose(open.back());
     open.pop_back();
-    EXPECT_EQ(TempDir::Read(path), "ab" + big);
+    EXPECT_EQ(support::TempFolder::Read(path), "ab" + big);
 
     FileSlot_t* a = Open(path, 0x08); // append
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(FileWrite(a, "end", 3), 3u);
     FileClose(open.back());
     open.pop_back();
-    EXPECT_EQ(TempDir::Read(path), "ab" + big + "end");
+    EXPECT_EQ(support::TempFolder::Read(path), "ab" + big + "end");
 
     FileSlot_t* u = Open(path, 0x101); // unbuffered: on disk at once
     ASSERT_NE(u, nullptr);
     EXPECT_EQ(FileWrite(u, "xyz", 3), 3u);
-    EXPECT_EQ(TempDir::Read(path), "xyz");
+    EXPECT_EQ(support::TempFolder::Read(path), "xyz");
     EXPECT_EQ(u->m_buffer, nullptr);
 }
 
@@ -155,7 +155,7 @@ TEST_F(FileLayerTest, ErrorCodes)
     ASSERT_EQ(FileRead(r, &c, 1), 1u); // the buffer now exists
     EXPECT_FALSE(FileSetBuffer(r, nullptr, 1024));
     EXPECT_EQ(FileLastError(), ZL_ERR_HAS_BUFFER);
-    EXPECT_EQ(TempDir::Read(path), "data");
+    EXPECT_EQ(support::TempFolder::Read(path), "data");
 }
 
 TEST_F(FileLayerTest, SixteenthOpenFailsAndKeepsTheLastError)
@@ -203,7 +203,8 @@ TEST_F(FileLayerTest, ShareModesBetweenOpensOfOneProcess)
         const bool truncates = (c.first & 0x01) != 0 || (c.secondOpens && (c.second & 0x01) != 0);
         FileClose(b);
         FileClose(a);
-        EXPECT_EQ(TempDir::Read(path), truncates ? "" : "keep") << "a refused open must not truncate";
+        EXPECT_EQ(support::TempFolder::Read(path), truncates ? "" : "keep")
+            << "a refused open must not truncate";
     }
 }
 

@@ -1,7 +1,7 @@
 #include "splinta/persistence/KeywordStream.h"
 #include "splinta/persistence/MyException.h"
 
-#include "TempDir.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ Bytes Of(std::initializer_list<int> values)
 // Runs f on a stream over a file of the file layer and returns the file's bytes afterwards.
 Bytes WrittenThroughFile(const std::function<void(FileStream_t&)>& f)
 {
-    TempDir dir;
+    support::TempFolder dir;
     const std::string path = dir.File("stream.bin");
     FileSlot_t* h = nullptr;
     EXPECT_TRUE(FileOpen(h, path.c_str(), 0xC1));
@@ -35,7 +35,7 @@ Bytes WrittenThroughFile(const std::function<void(FileStream_t&)>& f)
     f(stream);
     EXPECT_TRUE(FlushStream(stream));
     FileClose(h);
-    const std::string s = TempDir::Read(path);
+    const std::string s = support::TempFolder::Read(path);
     return Bytes(s.begin(), s.end());
 }
 
@@ -124,7 +124,7 @@ TEST(KeywordStream, ExpectKeywordIgnoresCaseAndNamesTheKeyword)
 
 TEST(KeywordStream, TryReadOnAnIntegerLeavesThePosition)
 {
-    TempDir dir;
+    support::TempFolder dir;
     const std::string path = dir.File("int.bin");
     FileSlot_t* h = nullptr;
     ASSERT_TRUE(FileOpen(h, path.c_str(), 0xC1));
@@ -175,7 +175,7 @@ TEST(KeywordStream, EveryTruncationRaises)
         FileStream_t s(whole);
         ASSERT_NO_THROW(readAll(s));
     }
-    TempDir dir;
+    support::TempFolder dir;
     for (size_t length = 0; length < full.size(); ++length) {
         size_t start = 0;
         char kind = 0;

@@ -1,7 +1,7 @@
 #include "splinta/persistence/ReadIni.h"
 #include "splinta/persistence/AppSettings.h"
 
-#include "TempDir.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ struct LookupCase {
 
 class ReadIniTest : public ::testing::Test {
 protected:
-    TempDir dir;
+    support::TempFolder dir;
     std::string path = dir.Write("Splinta.ini", kSettings);
 };
 

@@ -1,6 +1,6 @@
 #include "splinta/persistence/StringsFile.h"
 
-#include "TempDir.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 
 TEST(StringsFile, LongLinesComeInPiecesAndPositionsReturn)
 {
-    TempDir dir;
+    support::TempFolder dir;
     const std::string path = dir.Write("lines.txt", "0123456789\nshort\n");
     CStringsFile file;
     ASSERT_TRUE(file.Open(path.c_str()));
@@ -47,7 +47,7 @@ TEST(StringsFile, CrLfLineEndsReadAsNewlines)
         {"abc\r\nd", 4, "abc|\n|d|"}, // the piece ends before the CR
         {"a\rb\n\r", 8, "a\rb\n|\r|"},
     };
-    TempDir dir;
+    support::TempFolder dir;
     for (const auto& c : cases) {
         CStringsFile file;
         ASSERT_TRUE(file.Open(dir.Write("crlf.txt", c.bytes).c_str()));
@@ -62,7 +62,7 @@ TEST(StringsFile, CrLfLineEndsReadAsNewlines)
 
 TEST(StringsFile, MissingFileStaysClosed)
 {
-    TempDir dir;
+    support::TempFolder dir;
     CStringsFile file;
     EXPECT_FALSE(file.Open(dir.File("none.txt").c_str()));
     EXPECT_FALSE(file.IsOpen());
@@ -73,7 +73,7 @@ TEST(StringsFile, MissingFileStaysClosed)
 // A UTF-8 file cut into pieces inside a character must not lose or garble it.
 TEST(StringsFile, Utf8PieceNeverSplitsACharacter)
 {
-    TempDir dir;
+    support::TempFolder dir;
     const std::string path = dir.Write("utf8.txt", "ab\xC3\xA9\xE2\x82\xAC\n");
     CStringsFile file;
     ASSERT_TRUE(file.Open(path.c_str()));
@@ -92,7 +92,7 @@ namespace {
 
 TEST(StringsFile, OemConversionGivesWindows1252)
 {
-    TempDir dir;
+    support::TempFolder dir;
     const std::string path = dir.Write("oem.txt", "Gr\x81\xE1 \xC4\n");
     CStringsFile file;
     ASSERT_TRUE(file.Open(path.c_str()));
