@@ -255,7 +255,7 @@ TEST_F(AnimationTest, ChildrenFollowTheirParentAndInactiveAxesAreNotDrawn)
 
 TEST_F(AnimationTest, SavingTheStateOrMakingAWorkViewAfterTheLoopPutsEverythingBack)
 {
-    TestFolder folder;
+    support::TempFolder folder{"splinta-engine"};
     const uint32_t body = AddBox({0.5, 0.25, 0});
     const int32_t parent = Attach(X(), body, 0, 70);
     ById(X(), parent).m_groupParent = true;

@@ -125,7 +125,7 @@ TEST_F(ApplyExplosionTest, GroupsInactiveAxesDisabledParentsAndUnreadableEntitie
 
 TEST_F(ApplyExplosionTest, SaveStateAsLeavesTheDrawingAsItWasWhateverTheOutcome)
 {
-    TestFolder folder;
+    support::TempFolder folder{"splinta-engine"};
     const std::string appName = "SplintaEngineTest-" + std::to_string(getpid());
     // The profile of this run is removed afterwards (the user's configuration folder).
     struct ProfileCleanup {

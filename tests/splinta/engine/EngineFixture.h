@@ -10,13 +10,12 @@
 #include "splinta/plugin/Entry.h"
 #include "splinta/plugin/HostOps.h"
 #include "splinta/plugin/entities/EntityRecord.h"
+#include "support/InProcessModule.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -28,7 +27,7 @@ protected:
     {
         m_host.SetInteraction(&m_script);
         m_host.SetDynamicStepLimit(1000); // a run that never stops fails instead of hanging
-        m_host.ConnectEntry(&SplintaEntry).RunCommand();
+        m_module.Connection().RunCommand();
     }
 
     ostrana::Drawing& Drawing() { return m_host.GetDrawing(); }
@@ -77,6 +76,7 @@ protected:
     uint64_t SerialOf(uint32_t handle) { return Drawing().Find(handle)->serial; }
 
     ostrana::Host m_host;
+    support::InProcessModule m_module{m_host};
     ostrana::ScriptedInteraction m_script;
 };
 
@@ -112,26 +112,4 @@ private:
         (*reinterpret_cast<std::function<void()>*>(static_cast<uintptr_t>(argument)))();
         return 0;
     }
-};
-
-// A folder of its own for the files a test writes, removed afterwards.
-class TestFolder {
-public:
-    TestFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "splinta-engine-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            m_path = pattern;
-    }
-    ~TestFolder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    TestFolder(const TestFolder&) = delete;
-    TestFolder& operator=(const TestFolder&) = delete;
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
 };

@@ -10,57 +10,20 @@
 #include "splinta/plugin/Entry.h"
 #include "splinta/plugin/HostOps.h"
 #include "splinta/plugin/entities/EntityRecord.h"
-
-#include "splinta/persistence/AppSettings.h"
+#include "support/InProcessModule.h"
+#include "support/TranslatedTexts.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <initializer_list>
-#include <memory>
-#include <string>
-#include <unistd.h>
-#include <utility>
 
-// While it lives, Translate answers from a settings file of one language with these texts.
-class TranslatedTexts {
-public:
-    explicit TranslatedTexts(std::initializer_list<std::pair<const char*, const char*>> texts)
-        : m_path(std::filesystem::temp_directory_path() /
-                 ("model-texts-" + std::to_string(getpid()) + ".ini")),
-          m_previous(GetAppSettings())
-    {
-        std::ofstream out(m_path, std::ios::binary);
-        out << "[Settings]\nLanguage=German\n[German]\n";
-        for (const auto& [key, value] : texts)
-            out << '"' << key << "\" = \"" << value << "\"\n";
-        out.close();
-        m_settings = std::make_unique<CAppSettings>(m_path.string());
-        SetAppSettings(m_settings.get());
-    }
-    ~TranslatedTexts()
-    {
-        SetAppSettings(m_previous);
-        std::error_code ignored;
-        std::filesystem::remove(m_path, ignored);
-    }
-    TranslatedTexts(const TranslatedTexts&) = delete;
-    TranslatedTexts& operator=(const TranslatedTexts&) = delete;
-
-private:
-    std::filesystem::path m_path;
-    CAppSettings* m_previous;
-    std::unique_ptr<CAppSettings> m_settings;
-};
+using support::TranslatedTexts;
 
 class ModelTest : public ::testing::Test {
 protected:
     ModelTest()
     {
         m_host.SetInteraction(&m_script);
-        m_connection = &m_host.ConnectEntry(&SplintaEntry);
         m_connection->RunCommand(); // registers the module's application id
     }
 
@@ -107,7 +70,8 @@ protected:
     }
 
     ostrana::Host m_host;
+    support::InProcessModule m_module{m_host};
+    ostrana::ModuleConnection* m_connection = &m_module.Connection();
     ostrana::ScriptedInteraction m_script;
-    ostrana::ModuleConnection* m_connection = nullptr;
     fw::TestResponder m_responder;
 };

@@ -83,9 +83,9 @@ TEST_F(ElementIdCheck, ReportsAndCorrectsAsTheCaseRequires)
         m_responder.ClearRecords();
         const std::vector<uint32_t> handles = Lines(c.ids);
 
-        std::optional<GermanTexts> german;
+        std::optional<TranslatedTexts> german;
         if (c.german)
-            german.emplace(std::vector<std::pair<std::string, std::string>>{
+            german.emplace(TranslatedTexts::Texts{
                 {"Things seem to be okay, %d elements have IDs", "Alles in Ordnung, %d Elemente mit IDs"},
                 {"Errors found (%d double ids). Errors have been corrected",
                  "Fehler gefunden (%d doppelte IDs)"}});

@@ -248,13 +248,13 @@ TEST_F(ExplodeDataFormat, EntityRecordOfTenFieldsIsRefused)
 // the keyword message and the other texts are shown as they stand, even where a translation exists.
 TEST_F(ExplodeDataFormat, OnlyTheTwoLookedUpReadMessagesAreTranslated)
 {
-    GermanTexts german({{"Error reading file: ", "Lesefehler: "},
-                        {"Invalid entity data", "Ung\xFCltige Elementdaten"},
-                        {"String expected reading file", "Zeichenkette erwartet"},
-                        {"Invalid explode data", "Ung\xFCltige Explosionsdaten"},
-                        {"Invalid file version", "Ung\xFCltige Dateiversion"},
-                        {"Keyword <%s> expected", "Schl\xFCsselwort <%s> erwartet"},
-                        {"Keyword <Axis> expected", "Schl\xFCsselwort <Axis> erwartet"}});
+    TranslatedTexts german({{"Error reading file: ", "Lesefehler: "},
+                            {"Invalid entity data", "Ung\xFCltige Elementdaten"},
+                            {"String expected reading file", "Zeichenkette erwartet"},
+                            {"Invalid explode data", "Ung\xFCltige Explosionsdaten"},
+                            {"Invalid file version", "Ung\xFCltige Dateiversion"},
+                            {"Keyword <%s> expected", "Schl\xFCsselwort <%s> erwartet"},
+                            {"Keyword <Axis> expected", "Schl\xFCsselwort <Axis> erwartet"}});
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;

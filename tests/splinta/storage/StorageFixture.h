@@ -13,53 +13,25 @@
 #include "splinta/plugin/HostGate.h"
 #include "splinta/plugin/HostOps.h"
 #include "splinta/plugin/ModuleName.h"
+#include "support/InProcessModule.h"
+#include "support/TempFolder.h"
+#include "support/TranslatedTexts.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <string>
-#include <unistd.h>
-#include <utility>
 #include <vector>
 
 namespace storagetest {
 
-// A fresh folder that is the current directory while it lives.
-class ScratchFolder {
-public:
-    ScratchFolder() : m_previous(std::filesystem::current_path())
-    {
-        char pattern[] = "/tmp/splinta-storage-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        EXPECT_NE(made, nullptr);
-        m_path = made != nullptr ? made : "/tmp";
-        std::filesystem::current_path(m_path);
-    }
-    ~ScratchFolder()
-    {
-        std::filesystem::current_path(m_previous);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& Path() const { return m_path; }
-
-private:
-    std::filesystem::path m_previous;
-    std::filesystem::path m_path;
-};
+using support::ScratchFolder;
+using support::TranslatedTexts;
 
 inline std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return support::TempFolder::ReadBytes(path);
 }
 
 inline std::vector<uint8_t> Fixture(const std::string& name)
@@ -68,28 +40,6 @@ inline std::vector<uint8_t> Fixture(const std::string& name)
     EXPECT_TRUE(std::filesystem::exists(path)) << path;
     return ReadFileBytes(path);
 }
-
-// While it lives, Translate answers from a German settings file of these "key" = "value" lines
-// (Windows-1252), written into the current directory.
-class GermanTexts {
-public:
-    explicit GermanTexts(const std::vector<std::pair<std::string, std::string>>& texts)
-    {
-        std::ofstream out("Splinta.ini", std::ios::binary);
-        out << "[Settings]\nLanguage=German\n[German]\n";
-        for (const auto& [key, value] : texts)
-            out << '"' << key << "\" = \"" << value << "\"\n";
-        out.close();
-        m_settings = std::make_unique<CAppSettings>("Splinta.ini");
-        SetAppSettings(m_settings.get());
-    }
-    ~GermanTexts() { SetAppSettings(nullptr); }
-    GermanTexts(const GermanTexts&) = delete;
-    GermanTexts& operator=(const GermanTexts&) = delete;
-
-private:
-    std::unique_ptr<CAppSettings> m_settings;
-};
 
 inline std::vector<uint8_t> Written(const CSetOfVariants& variants)
 {
@@ -101,12 +51,7 @@ inline std::vector<uint8_t> Written(const CSetOfVariants& variants)
 
 class StorageTest : public ::testing::Test {
 protected:
-    StorageTest()
-    {
-        m_host.ConnectEntry(&SplintaEntry);
-        // What a command start registers, without opening the dialog.
-        AppDataId = static_cast<uint16_t>(RegisterAppId(ModuleName) & 0xFFFFu);
-    }
+    StorageTest() { support::InProcessModule::RegisterApplication(); }
 
     ostrana::Drawing& Drawing() { return m_host.GetDrawing(); }
 
@@ -139,8 +84,9 @@ protected:
     }
     const std::vector<fw::TestResponder::Message>& Messages() const { return m_responder.Messages(); }
 
-    ScratchFolder m_folder;
+    ScratchFolder m_folder{"splinta-storage"};
     ostrana::Host m_host{m_folder.Path().string()};
+    support::InProcessModule m_module{m_host};
     fw::TestResponder m_responder;
 };
 
