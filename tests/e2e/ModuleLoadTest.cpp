@@ -1,10 +1,9 @@
 // Loads the built Splinta.so into the host core and checks the entry protocol from the host's side.
 #include "host/core/Host.h"
 #include "host/core/ScriptedInteraction.h"
+#include "support/QtEnvironment.h"
+#include "support/TempFolder.h"
 
-#include <QApplication>
-#include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,39 +12,14 @@ using namespace ostrana;
 namespace {
 
 // The host makes its application object before it loads a module.
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "splinta_e2e_tests";
-        static char* argv[] = {name, nullptr};
-        m_app = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QApplication> m_app;
-};
-const auto* const g_qt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+const auto* const g_qt = ::testing::AddGlobalTestEnvironment(new support::QtEnvironment("splinta_e2e_tests"));
 
 const std::string ModulePath = std::string(SPLINTA_LIB_DIR) + "/Splinta.so";
 
+// The module's local files land in a folder of the test's own, the current directory meanwhile.
 class LoadedModule : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_previous = std::filesystem::current_path();
-        m_folder = std::filesystem::temp_directory_path() / ("splinta-e2e-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(m_folder);
-        std::filesystem::current_path(m_folder);
-    }
-    void TearDown() override
-    {
-        std::filesystem::current_path(m_previous);
-        std::filesystem::remove_all(m_folder);
-    }
-    std::filesystem::path m_previous, m_folder;
+    support::ScratchFolder m_folder{"splinta-e2e"};
 };
 
 } // namespace
