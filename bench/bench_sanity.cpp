@@ -2,41 +2,32 @@
 // 100 000 entities, each with an element ID and every hundredth carrying its predecessor's ID (1 %
 // duplicated), against the host's bare enumeration of the same drawing. The duplicates are put back
 // before each run, outside the timing.
-#include "host/core/Host.h"
-#include "host/core/SampleAssembly.h"
+#include "HostFixtures.h"
 #include "platform/framework/TestResponder.h"
 #include "splinta/engine/ElementIdCheck.h"
 #include "splinta/model/AcceptedTypes.h"
 #include "splinta/plugin/ElementId.h"
-#include "splinta/plugin/Entry.h"
-#include "splinta/plugin/HostGate.h"
 #include "splinta/plugin/HostOps.h"
-#include "splinta/plugin/ModuleName.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
-#include <memory>
 #include <vector>
 
 namespace {
 
-constexpr size_t kBodies = 90910; // plus one line per ten bodies: 100 001 entities
-
 struct Scene {
-    ostrana::Host host;
+    benchhost::AssemblyHost assembly{benchhost::kBodies};
     fw::TestResponder responder;  // takes the "Errors found" message of every run
     std::vector<uint32_t> copies; // handles of the entities that share an ID
     std::vector<MyAppData_t> copiedIds;
 
     Scene()
     {
-        host.AdoptDrawing(ostrana::SampleAssembly::Grid(kBodies));
-        host.ConnectEntry(&SplintaEntry);
-        AppDataId = static_cast<uint16_t>(RegisterAppId(ModuleName) & 0xFFFFu);
+        support::InProcessModule::RegisterApplication();
         uint32_t previous = 0;
         size_t index = 0;
-        for (uint32_t handle : host.GetDrawing().Handles()) {
+        for (uint32_t handle : assembly.Drawing().Handles()) {
             const uint32_t id = GetOrCreateElementId(handle);
             if (index++ % 100 == 99) {
                 MyAppData_t record = MakeElementIdRecord();
@@ -57,8 +48,7 @@ struct Scene {
 
 Scene& TheScene()
 {
-    static std::unique_ptr<Scene> scene = std::make_unique<Scene>();
-    return *scene;
+    return benchhost::Shared<Scene>();
 }
 
 void SanityCheckOnePercentDuplicated(benchmark::State& state)
@@ -92,27 +82,10 @@ void FindDoubleIdsAlone(benchmark::State& state)
     state.counters["ids"] = ids.GetSize();
 }
 
-struct BareBuffer {
-    _entity m_record;
-    uint32_t m_count;
-};
-
-extern "C" uint32_t CountEntity(uint32_t address)
-{
-    ++reinterpret_cast<BareBuffer*>(static_cast<uintptr_t>(address))->m_count;
-    return 0;
-}
-
 void BareEnumeration(benchmark::State& state)
 {
     TheScene();
-    BareBuffer buffer{};
-    for (auto _ : state) {
-        buffer.m_count = 0;
-        EnumerateEntities(TypeMask.m_low, TypeMask.m_high, &CountEntity, &buffer, 0, 0, 0);
-        benchmark::DoNotOptimize(buffer.m_count);
-    }
-    state.counters["entities"] = buffer.m_count;
+    benchhost::BareEnumeration(state);
 }
 
 } // namespace

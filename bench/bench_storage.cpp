@@ -3,78 +3,47 @@
 // memory, and saved into and loaded from the drawing's embedded file. Reading includes what every
 // read does afterwards, finding all entities in the drawing again by element ID. The host's bare
 // enumeration of the same drawing gives the ratio.
-#include "host/core/Host.h"
-#include "host/core/SampleAssembly.h"
+#include "HostFixtures.h"
 #include "platform/framework/TestResponder.h"
 #include "splinta/model/CurrentVariation.h"
 #include "splinta/model/SetOfVariants.h"
 #include "splinta/persistence/KeywordStream.h"
 #include "splinta/persistence/storage/ExplodeDataStorage.h"
 #include "splinta/plugin/ElementId.h"
-#include "splinta/plugin/Entry.h"
-#include "splinta/plugin/HostGate.h"
 #include "splinta/plugin/HostOps.h"
-#include "splinta/plugin/ModuleName.h"
+#include "support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <string>
 #include <vector>
 
 namespace {
 
-constexpr size_t kBodies = 90910; // plus one line per ten bodies: 100 001 entities
-
 // The working files land in a scratch folder, the current directory while the scene lives.
-std::string ScratchFolder()
-{
-    char pattern[] = "/tmp/splinta-bench-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    const std::string folder = made != nullptr ? made : "/tmp";
-    std::filesystem::current_path(folder);
-    return folder;
-}
-
 struct Scene {
-    std::string folder = ScratchFolder();
-    ostrana::Host host{folder};
+    support::ScratchFolder folder{"splinta-bench"};
+    benchhost::AssemblyHost assembly{benchhost::kBodies, folder.Path().string()};
     fw::TestResponder responder;
     CSetOfVariants variants;
     std::vector<uint8_t> stream;
 
     Scene()
     {
-        host.AdoptDrawing(ostrana::SampleAssembly::Grid(kBodies));
-        host.ConnectEntry(&SplintaEntry);
-        AppDataId = static_cast<uint16_t>(RegisterAppId(ModuleName) & 0xFFFFu);
+        support::InProcessModule::RegisterApplication();
         variants.ResetVariations();
-        int slot = 0;
-        for (uint32_t handle : host.GetDrawing().Handles()) {
-            CExplodingEntity entity;
-            entity.SetElementId(static_cast<int32_t>(GetOrCreateElementId(handle)));
-            entity.m_percentage = 10.0 + slot % 90;
-            variants[0].m_axes[slot++ % kStandardAxisCount].m_entities.Add(entity);
-        }
+        benchhost::SpreadOverStandardAxes(
+            variants[0].m_axes, assembly.Drawing(),
+            [](CExplodingEntity& entity, int slot) { entity.m_percentage = 10.0 + slot % 90; });
         FileStream_t memory(stream);
         variants.Write(memory);
     }
-    ~Scene()
-    {
-        std::error_code ignored;
-        std::filesystem::current_path("/", ignored);
-        host.CloseDrawing();
-        std::filesystem::remove_all(folder, ignored);
-    }
+    ~Scene() { assembly.host.CloseDrawing(); } // takes back its working files before the folder goes
 };
 
 Scene& TheScene()
 {
-    static std::unique_ptr<Scene> scene = std::make_unique<Scene>();
-    return *scene;
+    return benchhost::Shared<Scene>();
 }
 
 void WriteStream(benchmark::State& state)
@@ -133,27 +102,10 @@ void LoadFromDrawing(benchmark::State& state)
     state.counters["entities"] = entities;
 }
 
-struct BareBuffer {
-    _entity m_record;
-    uint32_t m_count;
-};
-
-extern "C" uint32_t CountEntity(uint32_t address)
-{
-    ++reinterpret_cast<BareBuffer*>(static_cast<uintptr_t>(address))->m_count;
-    return 0;
-}
-
 void BareEnumeration(benchmark::State& state)
 {
     TheScene();
-    BareBuffer buffer{};
-    for (auto _ : state) {
-        buffer.m_count = 0;
-        EnumerateEntities(TypeMask.m_low, TypeMask.m_high, &CountEntity, &buffer, 0, 0, 0);
-        benchmark::DoNotOptimize(buffer.m_count);
-    }
-    state.counters["entities"] = buffer.m_count;
+    benchhost::BareEnumeration(state);
 }
 
 } // namespace
