@@ -10,6 +10,7 @@
 #include "splinta/plugin/Entry.h"
 #include "splinta/plugin/HostOps.h"
 #include "splinta/plugin/entities/EntityRecord.h"
+#include "support/DrawingEntities.h"
 #include "support/InProcessModule.h"
 #include "support/TempFolder.h"
 
@@ -44,11 +45,7 @@ protected:
     static int32_t Attach(CExplodeAxis& axis, uint32_t handle, int32_t parentId = 0,
                           double percentage = 100.0)
     {
-        _entity record{};
-        EXPECT_NE(ReadEntity(handle, &record, nullptr, 0, nullptr), 0);
-        CExplodingEntity e;
-        EXPECT_TRUE(e.InitFromRecord(record));
-        e.m_handle = handle;
+        CExplodingEntity e = support::EntityFromDrawing(handle);
         e.m_parentId = parentId;
         e.m_percentage = percentage;
         axis.m_entities.Add(e);

@@ -10,6 +10,7 @@
 #include "splinta/plugin/Entry.h"
 #include "splinta/plugin/HostOps.h"
 #include "splinta/plugin/entities/EntityRecord.h"
+#include "support/DrawingEntities.h"
 #include "support/InProcessModule.h"
 #include "support/TranslatedTexts.h"
 
@@ -36,29 +37,12 @@ protected:
     }
     uint32_t AddPath() { return Drawing().AddPolyline({{0, 0, 0}, {0, 10, 0}, {0, 10, 10}}); }
 
-    _entity Record(uint32_t handle)
+    static _entity Record(uint32_t handle) { return support::ReadRecord(handle); }
+    static void SetId(uint32_t handle, int32_t id)
     {
-        _entity record{};
-        EXPECT_NE(ReadEntity(handle, &record, nullptr, 0, nullptr), 0) << "no entity " << handle;
-        return record;
+        support::SetElementIdOf(handle, static_cast<uint32_t>(id));
     }
-
-    // Gives the drawing entity exactly this element ID.
-    void SetId(uint32_t handle, int32_t id)
-    {
-        MyAppData_t record = MakeElementIdRecord();
-        record.elementId = static_cast<uint32_t>(id);
-        SetEntityAppData(handle, &record);
-    }
-
-    // An exploding entity for the drawing entity, the way adding it to an axis makes one.
-    CExplodingEntity EntityFor(uint32_t handle)
-    {
-        CExplodingEntity entity;
-        EXPECT_TRUE(entity.InitFromRecord(Record(handle)));
-        entity.m_handle = handle;
-        return entity;
-    }
+    static CExplodingEntity EntityFor(uint32_t handle) { return support::EntityFromDrawing(handle); }
 
     // An exploding entity as the reader leaves it: element ID only, not yet in the drawing.
     static CExplodingEntity StoredEntity(int32_t id, double percentage = 50.0)

@@ -13,6 +13,7 @@
 #include "splinta/plugin/HostGate.h"
 #include "splinta/plugin/HostOps.h"
 #include "splinta/plugin/ModuleName.h"
+#include "support/DrawingEntities.h"
 #include "support/InProcessModule.h"
 #include "support/TempFolder.h"
 #include "support/TranslatedTexts.h"
@@ -62,18 +63,8 @@ protected:
         SetId(handle, id);
         return handle;
     }
-    void SetId(uint32_t handle, uint32_t id)
-    {
-        MyAppData_t record = MakeElementIdRecord();
-        record.elementId = id;
-        SetEntityAppData(handle, &record);
-    }
-    // The element ID the drawing entity carries, 0 for none.
-    uint32_t IdOf(uint32_t handle)
-    {
-        MyAppData_t record = MakeElementIdRecord();
-        return GetEntityAppData(handle, AppDataId, &record, 8) != 0 ? record.elementId : 0;
-    }
+    static void SetId(uint32_t handle, uint32_t id) { support::SetElementIdOf(handle, id); }
+    static uint32_t IdOf(uint32_t handle) { return support::ElementIdOf(handle); }
 
     // Reads a stream into a fresh set of variations; the messages shown are in Messages().
     bool ReadInto(CSetOfVariants& variants, std::vector<uint8_t> bytes)
