@@ -9,9 +9,9 @@
 #include "splinta/engine/ExplodeAnimation.h"
 #include "splinta/model/CurrentVariation.h"
 #include "splinta/model/SetOfVariants.h"
-#include "splinta/plugin/Entry.h"
 #include "splinta/plugin/HostOps.h"
 #include "splinta/plugin/entities/EntityRecord.h"
+#include "support/InProcessModule.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,6 +58,7 @@ struct FlatPath {
 
 struct Scene {
     ostrana::Host host;
+    support::InProcessModule module{host};
     ostrana::ScriptedInteraction script;
     CSetOfVariants variants;
     std::unique_ptr<CCurrentVariation> current;
@@ -73,7 +74,7 @@ Scene* g_scene = nullptr;
 void Build(Scene& s)
 {
     s.host.SetInteraction(&s.script);
-    s.host.ConnectEntry(&SplintaEntry).RunCommand();
+    s.module.Connection().RunCommand();
     ostrana::Drawing& d = s.host.GetDrawing();
     s.variants.ResetVariations();
     CSetOfAxes& axes = s.variants[0].m_axes;

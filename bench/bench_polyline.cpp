@@ -2,8 +2,8 @@
 // path through temporary segment objects (each built with its host call for default attributes).
 // The stand-in host's core is connected in-process, as in the unit tests.
 #include "host/core/Host.h"
-#include "splinta/plugin/Entry.h"
 #include "splinta/plugin/entities/ZorvPolyLine.h"
+#include "support/InProcessModule.h"
 
 #include <benchmark/benchmark.h>
 
@@ -57,7 +57,7 @@ BENCHMARK(BM_PointAtSegmentObjects);
 int main(int argc, char** argv)
 {
     ostrana::Host host;
-    host.ConnectEntry(&SplintaEntry);
+    support::InProcessModule module(host);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
