@@ -10,8 +10,9 @@
 #include "platform/framework/Dialog.h"
 #include "platform/framework/TestResponder.h"
 #include "platform/framework/WinApp.h"
-#include "splinta/persistence/AppSettings.h"
-#include "splinta/plugin/Entry.h"
+#include "support/InProcessModule.h"
+#include "support/TempFolder.h"
+#include "support/TranslatedTexts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -24,13 +25,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 
 // The window of a dialog (id 0) or its control with that id.
 inline QWidget* FindWidget(const fw::CDialog& d, int id)
@@ -75,61 +73,6 @@ inline void Click(const fw::CDialog& d, int id)
     button->click();
 }
 
-// A folder of its own, the current directory while it lives (the host's working folder).
-class TempFolder {
-public:
-    TempFolder()
-        : m_previous(std::filesystem::current_path()),
-          m_path(std::filesystem::temp_directory_path() /
-                 ("splinta-dialogs-" + std::to_string(getpid()) + "-" + std::to_string(++Counter())))
-    {
-        std::filesystem::create_directories(m_path);
-        std::filesystem::current_path(m_path);
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::current_path(m_previous, ignored);
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& Path() const { return m_path; }
-
-private:
-    static int& Counter()
-    {
-        static int counter = 0;
-        return counter;
-    }
-    std::filesystem::path m_previous;
-    std::filesystem::path m_path;
-};
-
-// While it lives, Translate answers from a settings file of one language with these texts.
-class TranslatedTexts {
-public:
-    explicit TranslatedTexts(std::initializer_list<std::pair<const char*, const char*>> texts)
-        : m_path(std::filesystem::current_path() / "texts.ini"), m_previous(GetAppSettings())
-    {
-        std::ofstream out(m_path, std::ios::binary);
-        out << "[Settings]\nLanguage=German\n[German]\n";
-        for (const auto& [key, value] : texts)
-            out << '"' << key << "\" = \"" << value << "\"\n";
-        out.close();
-        m_settings = std::make_unique<CAppSettings>(m_path.string());
-        SetAppSettings(m_settings.get());
-    }
-    ~TranslatedTexts() { SetAppSettings(m_previous); }
-    TranslatedTexts(const TranslatedTexts&) = delete;
-    TranslatedTexts& operator=(const TranslatedTexts&) = delete;
-
-private:
-    std::filesystem::path m_path;
-    CAppSettings* m_previous;
-    std::unique_ptr<CAppSettings> m_settings;
-};
-
 // An application object with a per-user profile of its own, removed afterwards.
 class TestProfile {
 public:
@@ -170,14 +113,11 @@ public:
 
 class DialogTest : public ::testing::Test {
 protected:
-    DialogTest()
-    {
-        m_host.SetInteraction(&m_script);
-        m_host.ConnectEntry(&SplintaEntry);
-    }
+    DialogTest() { m_host.SetInteraction(&m_script); }
 
-    TempFolder m_folder; // first: the host takes the current directory as its working folder
+    support::ScratchFolder m_folder{"splinta-dialogs"}; // first: the host takes it as its working folder
     ostrana::Host m_host;
+    support::InProcessModule m_module{m_host};
     HookedScript m_script;
     fw::TestResponder m_responder;
 };

@@ -42,7 +42,8 @@ TEST_F(OptionsTest, FreshProfileGivesTheDefaultsAndAStoredIndexWins)
 
 TEST_F(OptionsTest, ChosenColoursRoundTripThroughTheProfileOnOkOnly)
 {
-    TranslatedTexts texts{{"Colour current entity", "Farbe aktuelles Element"}, {"Colours", "Farben"}};
+    support::TranslatedTexts texts{{"Colour current entity", "Farbe aktuelles Element"},
+                                   {"Colours", "Farben"}};
     struct Case {
         const char* what;
         long row;                  // double-clicked row, -1 none

@@ -221,7 +221,8 @@ TEST_F(DialogTest, SelectGroupParentAsksOnlyWithNoneOrSeveralAndJoinsTheChosenOn
 
 TEST_F(DialogTest, SelectParentListHasOneTranslatedNameColumn)
 {
-    TranslatedTexts texts{{"Name", "Gruppe"}, {"Select Parent", "Gruppe waehlen"}, {"Abbrechen", "Abbruch"}};
+    support::TranslatedTexts texts{
+        {"Name", "Gruppe"}, {"Select Parent", "Gruppe waehlen"}, {"Abbrechen", "Abbruch"}};
     CExplodeAxis axis = MakeAxis(kThreeGroups);
     m_responder.QueueDialogAction([&](fw::CDialog& d) {
         CMyGridSelectGroup& grid = Grid(d);

@@ -244,7 +244,8 @@ TEST_F(DialogTest, PercentageRangeIsCheckedOnOk)
 
 TEST_F(DialogTest, TwoDElementsWarningAnswersOkOnly)
 {
-    TranslatedTexts texts{{"INFO:2D - NoGroup", "2D-Elemente ohne Gruppe"}, {"2D Elements", "2D-Elemente"}};
+    support::TranslatedTexts texts{{"INFO:2D - NoGroup", "2D-Elemente ohne Gruppe"},
+                                   {"2D Elements", "2D-Elemente"}};
     struct Case {
         Action act;
         bool expected;
@@ -271,7 +272,7 @@ TEST_F(DialogTest, TwoDElementsWarningAnswersOkOnly)
 
 TEST_F(DialogTest, OutputFileErrorNamesFileDirectoryAndErrorAndAsks)
 {
-    TranslatedTexts texts{
+    support::TranslatedTexts texts{
         {"Couldn't open output file, close anyway?", "Datei nicht offen, trotzdem schliessen?"},
         {"File name:", "Dateiname:"},
         {"Yes", "Ja"}};
