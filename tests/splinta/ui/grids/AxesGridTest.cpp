@@ -364,15 +364,15 @@ TEST_F(AxesGridTest, AddedEntitiesJoinTheCurrentAxisWithTheirHandles)
 
 TEST_F(AxesGridTest, TextsAreShownInTheUsersLanguage)
 {
-    TranslatedTexts texts{{"Type", "Typ"},
-                          {"Length", "L\xe4nge"},
-                          {"Point", "Punkt"},
-                          {"Axis", "Achse"},
-                          {"Delete row", "Zeile l\xf6schen"},
-                          {"Insert row", "Zeile einf\xfcgen"},
-                          {"2D entity", "2D-Element"},
-                          {"%", "Prozent"},
-                          {"Parallel with %d", "Parallel %s zu %d"}};
+    support::TranslatedTexts texts{{"Type", "Typ"},
+                                   {"Length", "L\xe4nge"},
+                                   {"Point", "Punkt"},
+                                   {"Axis", "Achse"},
+                                   {"Delete row", "Zeile l\xf6schen"},
+                                   {"Insert row", "Zeile einf\xfcgen"},
+                                   {"2D entity", "2D-Element"},
+                                   {"%", "Prozent"},
+                                   {"Parallel with %d", "Parallel %s zu %d"}};
     // Grids made now take the translated titles and kind names.
     FakeOwner owner(m_current);
     fw::CDialog dialog(kGridsDialog);

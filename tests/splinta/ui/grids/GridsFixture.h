@@ -15,13 +15,15 @@
 #include "splinta/engine/AutoPercentages.h"
 #include "splinta/model/CurrentVariation.h"
 #include "splinta/model/SetOfVariants.h"
-#include "splinta/persistence/AppSettings.h"
-#include "splinta/plugin/Entry.h"
 #include "splinta/plugin/HostOps.h"
 #include "splinta/plugin/entities/EntityRecord.h"
 #include "splinta/ui/grids/GridOwner.h"
 #include "splinta/ui/grids/MyGridAxes.h"
 #include "splinta/ui/grids/MyGridEntities.h"
+#include "support/DrawingEntities.h"
+#include "support/InProcessModule.h"
+#include "support/TempFolder.h"
+#include "support/TranslatedTexts.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -31,66 +33,10 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <initializer_list>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-// The test's own working folder, made current before the host is created (test programs run in
-// parallel, and the host keeps working files in the current folder).
-class WorkingFolder {
-public:
-    WorkingFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "splinta-grids-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            m_path = pattern;
-        m_previous = std::filesystem::current_path();
-        std::filesystem::current_path(m_path);
-    }
-    ~WorkingFolder()
-    {
-        std::error_code ec;
-        std::filesystem::current_path(m_previous, ec);
-        std::filesystem::remove_all(m_path, ec);
-    }
-    WorkingFolder(const WorkingFolder&) = delete;
-    WorkingFolder& operator=(const WorkingFolder&) = delete;
-
-private:
-    std::filesystem::path m_path;
-    std::filesystem::path m_previous;
-};
-
-// While it lives, Translate answers from a settings file of one language with these texts.
-class TranslatedTexts {
-public:
-    explicit TranslatedTexts(std::initializer_list<std::pair<const char*, const char*>> texts)
-        : m_path(std::filesystem::current_path() / "Splinta.ini"), m_previous(GetAppSettings())
-    {
-        std::ofstream out(m_path, std::ios::binary);
-        out << "[Settings]\nLanguage=German\n[German]\n";
-        for (const auto& [key, value] : texts)
-            out << '"' << key << "\" = \"" << value << "\"\n";
-        out.close();
-        m_settings = std::make_unique<CAppSettings>(m_path.string());
-        SetAppSettings(m_settings.get());
-    }
-    ~TranslatedTexts() { SetAppSettings(m_previous); }
-    TranslatedTexts(const TranslatedTexts&) = delete;
-    TranslatedTexts& operator=(const TranslatedTexts&) = delete;
-
-private:
-    std::filesystem::path m_path;
-    CAppSettings* m_previous;
-    std::unique_ptr<CAppSettings> m_settings;
-};
 
 inline constexpr int kTestDialogId = 3991;
 inline constexpr int kAxesPlaceholder = 3003;
@@ -174,7 +120,7 @@ protected:
     GridsTest()
     {
         m_host.SetInteraction(&m_script);
-        m_host.ConnectEntry(&SplintaEntry).RunCommand(); // registers the module's application id
+        m_module.Connection().RunCommand(); // registers the module's application id
         Variants().ResetVariations();
         m_current.Restart();
     }
@@ -206,11 +152,7 @@ protected:
     // Puts the drawing entity on the axis as a reconnected selection leaves it; returns the index.
     int Attach(CExplodeAxis& axis, uint32_t handle, double percentage = 50.0, int32_t parentId = 0)
     {
-        _entity record{};
-        EXPECT_NE(ReadEntity(handle, &record, nullptr, 0, nullptr), 0);
-        CExplodingEntity e;
-        EXPECT_TRUE(e.InitFromRecord(record));
-        e.m_handle = handle;
+        CExplodingEntity e = support::EntityFromDrawing(handle);
         e.m_percentage = percentage;
         e.m_parentId = parentId;
         return axis.m_entities.Add(e);
@@ -301,8 +243,11 @@ protected:
         return ids;
     }
 
-    WorkingFolder m_folder; // first: the host's working folder is the current one when it is made
+    // First: the host's working folder is the current one when it is made (test programs run in
+    // parallel, and the host keeps working files there).
+    support::ScratchFolder m_folder{"splinta-grids"};
     ostrana::Host m_host;
+    support::InProcessModule m_module{m_host};
     ostrana::ScriptedInteraction m_script;
     fw::TestResponder m_responder;
     CCurrentVariation m_current{GetSetOfVariants()};
