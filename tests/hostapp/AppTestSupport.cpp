@@ -1,53 +1,27 @@
 #include "AppTestSupport.h"
 
+#include "support/QtEnvironment.h"
+
 #include <QApplication>
 #include <QTest>
-#include <unistd.h>
 
 namespace apptest {
 
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "hostapp_tests";
-        static char* argv[] = {name, nullptr};
-        m_app = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QApplication> m_app;
-};
-const auto* const g_qt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-int g_count = 0;
+const auto* const g_qt = ::testing::AddGlobalTestEnvironment(new support::QtEnvironment("hostapp_tests"));
 
 } // namespace
 
-AppTest::AppTest()
-{
-    m_previous = std::filesystem::current_path();
-    m_folder = std::filesystem::temp_directory_path() /
-               ("hostapp-" + std::to_string(::getpid()) + "-" + std::to_string(++g_count));
-    std::filesystem::create_directories(m_folder);
-    std::filesystem::current_path(m_folder);
-}
-
 AppTest::~AppTest()
 {
-    m_window.reset();
-    std::filesystem::current_path(m_previous);
-    std::filesystem::remove_all(m_folder);
+    m_window.reset(); // before the scratch folder it works in goes
 }
 
 ostrana::HostWindow& AppTest::Window(int width, int height)
 {
     if (!m_window) {
-        m_window = std::make_unique<ostrana::HostWindow>(m_folder.string());
+        m_window = std::make_unique<ostrana::HostWindow>(Folder());
         m_window->SetQuiet(true);
         m_window->show();
         m_window->View().setFixedSize(width, height);

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "host/app/HostWindow.h"
+#include "support/TempFolder.h"
 
 #include <QImage>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -15,7 +15,6 @@ namespace apptest {
 
 class AppTest : public ::testing::Test {
 protected:
-    AppTest();
     ~AppTest() override;
     // A shown window (quiet: messages go to standard error) of the given view size.
     ostrana::HostWindow& Window(int width = 640, int height = 480);
@@ -23,10 +22,11 @@ protected:
     void LookFromFront(double x0, double x1, double z0, double z1);
     // Where a world point shows in the view (fails the test when it cannot be seen).
     QPoint At(const ostrana::Vec3& p);
-    std::string File(const std::string& name) const { return (m_folder / name).string(); }
+    std::string Folder() const { return m_folder.Path().string(); }
+    std::string File(const std::string& name) const { return m_folder.File(name); }
     static std::string Sample() { return std::string(SPLINTA_SOURCE_DIR) + "/samples/gearbox.prt"; }
 
-    std::filesystem::path m_folder, m_previous;
+    support::ScratchFolder m_folder{"hostapp"}; // the current directory while the test runs
     std::unique_ptr<ostrana::HostWindow> m_window;
 };
 

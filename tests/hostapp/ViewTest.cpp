@@ -201,7 +201,7 @@ TEST_F(ViewTest, QuitAsksOnlyWhenTheDrawingChanged)
             return std::string(std::istreambuf_iterator<char>(in), {});
         };
         const std::string original = content();
-        HostWindow w(m_folder.string());
+        HostWindow w(Folder());
         w.show();
         std::string error;
         ASSERT_TRUE(w.OpenFile(File("quit.prt"), &error)) << error;
@@ -223,7 +223,7 @@ TEST_F(ViewTest, QuitAsksOnlyWhenTheDrawingChanged)
         EXPECT_EQ(closed, c.closes);
         EXPECT_EQ(content() != original, c.saved);
         if (c.saved) {
-            HostWindow reopened(m_folder.string());
+            HostWindow reopened(Folder());
             ASSERT_TRUE(reopened.OpenFile(File("quit.prt"), &error)) << error;
             EXPECT_EQ(reopened.GetHost().GetDrawing().Count(), w.GetHost().GetDrawing().Count());
         }
