@@ -42,27 +42,25 @@ inline QWidget* FindWidget(const fw::CDialog& d, int id)
     return top->findChild<QWidget*>(QString::number(id));
 }
 
-// Sends the mouse events of a double click at p (widget coordinates).
-inline void DoubleClickAt(QWidget* w, QPoint p)
+// Sends one left-button mouse event at p (widget coordinates) with these buttons held after it.
+inline void SendMouse(QWidget* w, QPoint p, QEvent::Type type, Qt::MouseButtons held)
 {
-    const auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
-        QMouseEvent e(type, p, w->mapToGlobal(p), Qt::LeftButton, held, Qt::NoModifier);
-        QApplication::sendEvent(w, &e);
-    };
-    send(QEvent::MouseButtonPress, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, Qt::NoButton);
-    send(QEvent::MouseButtonDblClick, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    QMouseEvent e(type, p, w->mapToGlobal(p), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
 }
 
 inline void ClickAt(QWidget* w, QPoint p)
 {
-    const auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
-        QMouseEvent e(type, p, w->mapToGlobal(p), Qt::LeftButton, held, Qt::NoModifier);
-        QApplication::sendEvent(w, &e);
-    };
-    send(QEvent::MouseButtonPress, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    SendMouse(w, p, QEvent::MouseButtonPress, Qt::LeftButton);
+    SendMouse(w, p, QEvent::MouseButtonRelease, Qt::NoButton);
+}
+
+// Sends the mouse events of a double click at p (widget coordinates).
+inline void DoubleClickAt(QWidget* w, QPoint p)
+{
+    ClickAt(w, p);
+    SendMouse(w, p, QEvent::MouseButtonDblClick, Qt::LeftButton);
+    SendMouse(w, p, QEvent::MouseButtonRelease, Qt::NoButton);
 }
 
 // Presses the button as the user does.
