@@ -24,12 +24,7 @@ protected:
         Open();
     }
     CMyGridAxes& Grid() { return m_owner.axes; }
-    ug::CUGCell Cell(int col, long row)
-    {
-        ug::CUGCell cell;
-        Grid().GetCell(col, row, &cell);
-        return cell;
-    }
+    ug::CUGCell Cell(int col, long row) { return CellOf(Grid(), col, row); }
     // Chooses a kind from the drop list of the row's "Type" cell, as the user does.
     void ChooseKind(long row, int kind)
     {

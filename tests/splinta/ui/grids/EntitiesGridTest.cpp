@@ -27,12 +27,7 @@ protected:
     }
     CExplodingEntity& Entity(int i) { return Axis(0).m_entities[i]; }
     CMyGridEntities& Grid() { return m_owner.entities; }
-    ug::CUGCell Cell(int col, long row)
-    {
-        ug::CUGCell cell;
-        Grid().GetCell(col, row, &cell);
-        return cell;
-    }
+    ug::CUGCell Cell(int col, long row) { return CellOf(Grid(), col, row); }
 
     uint32_t m_a = 0, m_line = 0, m_b = 0, m_c = 0;
 };

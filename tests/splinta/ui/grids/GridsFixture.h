@@ -158,6 +158,13 @@ protected:
         return axis.m_entities.Add(e);
     }
 
+    static ug::CUGCell CellOf(const ug::CUGCtrl& grid, int col, long row)
+    {
+        ug::CUGCell cell;
+        grid.GetCell(col, row, &cell);
+        return cell;
+    }
+
     // ---- the user's mouse ----
     QWidget* View(int placeholder) const
     {
