@@ -351,7 +351,8 @@ TEST_F(MainDialogTest, CloseOrCancelDuringARunEndsItThenActsAsIfPressedIdle)
         m_script.QueueSelection({AddBox({0, 0, 0})});
         Click(IDC_ADD_TO_AXIS);
         m_responder.ClearRecords();
-        m_responder.QueueMessageBoxAnswer(fw::IDNO);
+        if (c.command == fw::IDCANCEL)
+            m_responder.QueueMessageBoxAnswer(fw::IDNO);
         bool askedDuringRun = true;
         m_script.AtStep(3, [&] {
             Click(c.command);
