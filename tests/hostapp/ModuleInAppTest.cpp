@@ -5,10 +5,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 
 using namespace ostrana;
@@ -125,4 +127,87 @@ TEST_F(ModuleInAppTest, TheModulesSelectionIsAnsweredByClicksInTheView)
     for (uint32_t h : d.FindByAppData("Splinta", ElementIdTag))
         marked.push_back(d.Find(h)->serial);
     EXPECT_EQ(marked, std::vector<uint64_t>{serial});
+}
+
+TEST_F(ModuleInAppTest, ASessionFromOpenToReopenKeepsTheExplodeData)
+{
+    std::filesystem::copy_file(Sample(), File("session.prt"));
+    std::string error;
+    ASSERT_TRUE(Window().OpenFile(File("session.prt"), &error)) << error;
+    Window().View().Rendered();
+    MenuAction("Splinta")->trigger();
+    QWidget* dialog = ModuleWindow();
+    ASSERT_NE(dialog, nullptr);
+    auto button = [&](const char* text) {
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->text() == text)
+                return b;
+        ADD_FAILURE() << "no button " << text;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    DrawingView& view = Window().View();
+    uint64_t serial = 0;
+    QPoint at;
+    for (const auto& [key, e] : Window().GetHost().GetDrawing().Entities()) {
+        std::optional<QPoint> p =
+            e.type == type::Body ? view.ScreenPosition(e.WorldReference()) : std::nullopt;
+        if (p && view.EntityAt(*p, 0) == e.handle) {
+            serial = e.serial;
+            at = *p;
+            break;
+        }
+    }
+    ASSERT_NE(serial, 0u);
+    WhenWaiting([&] {
+        QTest::mouseClick(&view, Qt::LeftButton, {}, at);
+        QTest::keyClick(&view, Qt::Key_Return);
+    });
+    button("Add entities to current axis")->click();
+
+    // Play: the view keeps drawing frames while the loop runs, and Stop ends it.
+    int framesBefore = view.FramesRendered();
+    int framesSeen = 0;
+    QTimer stop;
+    QObject::connect(&stop, &QTimer::timeout, [&] {
+        if (!Window().GetHost().InDynamicLoop() || view.FramesRendered() < framesBefore + 10)
+            return;
+        framesSeen = view.FramesRendered() - framesBefore;
+        stop.stop();
+        button("Stop")->click();
+    });
+    stop.start(5);
+    Window().GetHost().SetDynamicStepLimit(5000);
+    button(">")->click();
+    EXPECT_GE(framesSeen, 10);
+    EXPECT_FALSE(Window().GetHost().InDynamicLoop());
+    EXPECT_EQ(Window().GetHost().GetCounters().stepLimitHits, 0);
+
+    button("Close")->click();
+    QApplication::processEvents();
+    EXPECT_EQ(ModuleWindow(), nullptr);
+    EXPECT_TRUE(Window().IsModified()) << "the explode data went into the drawing";
+
+    // Save As to a new file through the host's file dialog.
+    const std::string saved = File("session-2.prt");
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!files)
+            return;
+        answer.stop();
+        files->selectFile(QString::fromStdString(saved));
+        QMetaObject::invokeMethod(files, "accept");
+    });
+    answer.start(5);
+    MenuAction("Save &As...")->trigger();
+    EXPECT_FALSE(Window().IsModified());
+    EXPECT_EQ(Window().GetHost().GetDrawing().FileName(), saved);
+
+    HostWindow reopened(Folder());
+    ASSERT_TRUE(reopened.OpenFile(saved, &error)) << error;
+    const Drawing& d = reopened.GetHost().GetDrawing();
+    std::vector<uint64_t> marked;
+    for (uint32_t h : d.FindByAppData("Splinta", ElementIdTag))
+        marked.push_back(d.Find(h)->serial);
+    EXPECT_EQ(marked.size(), 1u);
 }
