@@ -40,4 +40,10 @@ public:
     virtual bool SelectGroupParent(CExplodeAxis& axis, int32_t& parentId) = 0;
     // The start and end question of "Automatically assign percentages".
     virtual IAssignOptions& AssignOptions() = 0;
+
+    // What every grid does first with a user's action: true while a run is in progress, which is
+    // then asked to stop, so the action does nothing else.
+    bool StopRunIfRunning();
+    // A grid edit changed stored data: without the flag Cancel would drop it.
+    void MarkModified();
 };

@@ -3,7 +3,6 @@
 #include "platform/framework/Menu.h"
 #include "platform/gridkit/NumberFormat.h"
 #include "splinta/engine/AutoPercentages.h"
-#include "splinta/engine/ExplodeAnimation.h"
 #include "splinta/model/CurrentVariation.h"
 #include "splinta/persistence/AppSettings.h"
 #include "splinta/plugin/ElementId.h"
@@ -34,19 +33,6 @@ CMyGridAxes::CMyGridAxes(IGridOwner& owner)
                                                               Translate("Fixed"), Translate("Polyline")}
 {}
 
-bool CMyGridAxes::Busy()
-{
-    if (!CExplodeAnimation::IsRunningState(m_owner.AnimState()))
-        return false;
-    m_owner.RequestAnimationStop();
-    return true;
-}
-
-void CMyGridAxes::Modified()
-{
-    m_owner.Variation().Variants().SetModified();
-}
-
 CSetOfAxes& CMyGridAxes::Axes()
 {
     return m_owner.Variation().Axes();
@@ -69,34 +55,8 @@ int CMyGridAxes::KindIndex(const std::string& text) const
 
 void CMyGridAxes::OnSetup()
 {
-    SetUserSizingMode(false);
-    SetVScrollMode(ug::UG_SCROLLTRACKING);
-    SetHScrollMode(ug::UG_SCROLLTRACKING);
-    EnableHints(true);
-    SetNumberCols(int(AxisGridColumns.size()));
-    SetSH_Width(20);
-    AdjustColumnWidths();
-    for (const ColumnAdjustData_t& column : m_columns) {
-        QuickSetBackColor(column.index, -1, kHeadingColour);
-        QuickSetText(column.index, -1, column.title);
-    }
-    AdjustComponentSizes();
+    SetUpColumns(kHeadingColour);
     RedrawAll();
-}
-
-bool CMyGridAxes::OnCanSizeCol(int)
-{
-    return false;
-}
-
-bool CMyGridAxes::OnCanSizeTopHdg()
-{
-    return false;
-}
-
-bool CMyGridAxes::OnCanSizeSideHdg()
-{
-    return false;
 }
 
 void CMyGridAxes::ShowVariation()
@@ -183,10 +143,7 @@ void CMyGridAxes::SelectAxisRow(int row)
     m_currentRow = row;
     if (row < 0)
         return;
-    QuickSetCellType(-1, row, ug::UGCT_ARROW);
-    QuickSetCellTypeEx(-1, row, ug::UGCT_ARROWRIGHT);
-    RedrawCell(-1, row);
-    UpdateWindow();
+    ShowRowMarker(row);
     CExplodeAxis& axis = Axes()[row];
     axis.HighlightEntities(m_owner.AxisHighlightColour());
     CMyGridEntities& entities = m_owner.EntitiesGrid();
@@ -239,7 +196,7 @@ void CMyGridAxes::OnLClicked(int col, long row, int updn, const fw::CRect* rect,
 
 void CMyGridAxes::OnSH_LClicked(int col, long row, int updn, const fw::CRect*, const fw::CPoint*, bool)
 {
-    if (Busy())
+    if (m_owner.StopRunIfRunning())
         return;
     RefreshSuspension refresh;
     if (updn == ug::UG_BUTTONUP)
@@ -254,16 +211,16 @@ void CMyGridAxes::SideHeadingClick(int col, long row)
     CExplodeAxis& axis = Axes()[int(row)];
     if (col == kActive) {
         axis.m_active = QuickGetBool(kActive, row);
-        Modified();
+        m_owner.MarkModified();
     } else if (col == kKind) {
         axis.m_kind = KindIndex(QuickGetText(kKind, row));
-        Modified();
+        m_owner.MarkModified();
     }
 }
 
 void CMyGridAxes::OnDClicked(int col, long row, const fw::CRect*, const fw::CPoint*, bool)
 {
-    if (Busy())
+    if (m_owner.StopRunIfRunning())
         return;
     if ((col == kName || col == kLength) && row >= 0)
         StartEdit(); // refused by the kit for a read-only "Length"
@@ -273,7 +230,7 @@ bool CMyGridAxes::OnEditFinish(int col, long row, const std::string& text, bool 
 {
     if (cancelled || row < 0)
         return false;
-    Modified();
+    m_owner.MarkModified();
     CExplodeAxis& axis = Axes()[int(row)];
     if (col == kLength) {
         const double value = ug::ReadNumber(text);
@@ -289,31 +246,21 @@ bool CMyGridAxes::OnEditFinish(int col, long row, const std::string& text, bool 
     return false;
 }
 
-bool CMyGridAxes::OnEditContinue(int, long, int*, long*)
-{
-    return false;
-}
-
-bool CMyGridAxes::OnHint(int, long, int, std::string*)
-{
-    return false;
-}
-
 bool CMyGridAxes::OnCellTypeNotify(long typeId, int col, long row, long msg, long)
 {
-    if (Busy())
+    if (m_owner.StopRunIfRunning())
         return true;
     if (typeId == ug::UGCT_DROPLIST && msg == ug::UGCT_DROPLISTPOSTSELECT && IsAxisRow(int(row))) {
         Axes()[int(row)].m_kind = KindIndex(QuickGetText(col, row));
         UpdateAxisRowColours(int(row));
-        Modified();
+        m_owner.MarkModified();
     }
     return true;
 }
 
 void CMyGridAxes::OnRClicked(int col, long row, int updn, const fw::CRect*, const fw::CPoint* point, bool)
 {
-    if (Busy())
+    if (m_owner.StopRunIfRunning())
         return;
     m_menuCol = col;
     m_menuRow = int(row);
@@ -345,11 +292,8 @@ void CMyGridAxes::OnRClicked(int col, long row, int updn, const fw::CRect*, cons
         if (!axis.m_standard)
             menu.AppendMenu(fw::MF_STRING, ID_AXIS_DELETE, Translate("Delete row"));
     }
-    if (point != nullptr) {
-        fw::CPoint screen = *point;
-        ClientToScreen(screen);
-        menu.TrackPopupMenu(fw::TPM_LEFTALIGN | fw::TPM_RIGHTBUTTON, screen.x, screen.y, this);
-    }
+    if (point != nullptr)
+        TrackMenuAt(menu, *point);
     menu.DestroyMenu();
 }
 
@@ -378,7 +322,7 @@ bool CMyGridAxes::OnCommand(int id)
         if (IsAxisRow(m_currentRow)) {
             CExplodeAxis& axis = Axes()[m_currentRow];
             SortByPercentage(axis);
-            Modified(); // the order is stored too
+            m_owner.MarkModified(); // the order is stored too
             m_owner.EntitiesGrid().ShowAxisEntities(axis);
         }
         return true;
@@ -394,7 +338,7 @@ void CMyGridAxes::DefineGeometry()
     CExplodeAxis& axis = Axes()[m_menuRow];
     if (m_owner.EditPointData(axis.m_kind != KIND_POINT, axis.m_vector.m_x, axis.m_vector.m_y,
                               axis.m_vector.m_z)) {
-        Modified();
+        m_owner.MarkModified();
         RefreshDisplay();
     }
 }
@@ -412,7 +356,7 @@ void CMyGridAxes::DeleteAxis()
     }
     Axes().RemoveAt(row);
     RedrawAll();
-    Modified();
+    m_owner.MarkModified();
     AdjustComponentSizes();
     AdjustColumnWidths();
     RedrawAll();
@@ -422,7 +366,7 @@ void CMyGridAxes::InsertAxis()
 {
     if (m_menuRow >= Axes().GetSize())
         return;
-    Modified();
+    m_owner.MarkModified();
     SideHeadingClick(-1, -1);
     if (m_menuRow < 0) {
         AppendAxis();
@@ -442,7 +386,7 @@ void CMyGridAxes::AppendAxis()
     Axes().Add(CExplodeAxis());
     InitAxisRow(row, &Axes()[row]);
     SideHeadingClick(-1, row);
-    Modified();
+    m_owner.MarkModified();
 }
 
 void CMyGridAxes::SelectPolyline()
@@ -457,7 +401,7 @@ void CMyGridAxes::SelectPolyline()
         axis.m_pathHandle = record.m_handle;
         axis.m_pathId = static_cast<int32_t>(GetOrCreateElementId(record.m_handle));
         // The path is stored with the axis: without the flag Cancel would drop it.
-        Modified();
+        m_owner.MarkModified();
         RequestRefresh();
     }
     m_owner.ShowDialogWindow(true);
@@ -472,6 +416,6 @@ void CMyGridAxes::AddEntitiesToCurrentAxis(int32_t parentId, bool hideUsed)
         return;
     CSetOfAxes& axes = Axes();
     axes[m_currentRow].AddSelectedEntities(axes, parentId, hideUsed);
-    Modified();
+    m_owner.MarkModified();
     axes.ReconnectToDrawing();
 }

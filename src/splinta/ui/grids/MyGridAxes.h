@@ -59,9 +59,6 @@ public:
 
     // Kit hooks.
     void OnSetup() override;
-    bool OnCanSizeCol(int col) override;
-    bool OnCanSizeTopHdg() override;
-    bool OnCanSizeSideHdg() override;
     void OnRowChange(long oldRow, long newRow) override;
     void OnLClicked(int col, long row, int updn, const fw::CRect* rect, const fw::CPoint* point,
                     bool processed) override;
@@ -73,13 +70,9 @@ public:
                        bool processed) override;
     bool OnCellTypeNotify(long typeId, int col, long row, long msg, long param) override;
     bool OnEditFinish(int col, long row, const std::string& text, bool cancelled) override;
-    bool OnEditContinue(int oldCol, long oldRow, int* newCol, long* newRow) override;
-    bool OnHint(int col, long row, int section, std::string* text) override;
     bool OnCommand(int id) override;
 
 private:
-    bool Busy();
-    void Modified();
     CSetOfAxes& Axes();
     bool IsAxisRow(int row);
     // Index of the display name (case ignored), -1 for none.

@@ -4,7 +4,6 @@
 #include "platform/framework/MessageBox.h"
 #include "platform/gridkit/NumberFormat.h"
 #include "splinta/engine/AutoPercentages.h"
-#include "splinta/engine/ExplodeAnimation.h"
 #include "splinta/model/AcceptedTypes.h"
 #include "splinta/model/CurrentVariation.h"
 #include "splinta/persistence/AppSettings.h"
@@ -32,19 +31,6 @@ constexpr int kEnabled = Col(EntityColumn::Enabled);
 
 CMyGridEntities::CMyGridEntities(IGridOwner& owner) : CUGCtrlEx(EntityGridColumns), m_owner(owner) {}
 
-bool CMyGridEntities::Busy()
-{
-    if (!CExplodeAnimation::IsRunningState(m_owner.AnimState()))
-        return false;
-    m_owner.RequestAnimationStop();
-    return true;
-}
-
-void CMyGridEntities::Modified()
-{
-    m_owner.Variation().Variants().SetModified();
-}
-
 CExplodeAxis* CMyGridEntities::CurrentAxisOrNull()
 {
     const int axis = m_owner.AxesGrid().CurrentRow();
@@ -67,35 +53,8 @@ bool CMyGridEntities::IsEntityRow(int row)
 
 void CMyGridEntities::OnSetup()
 {
-    SetUserSizingMode(false);
-    SetVScrollMode(ug::UG_SCROLLTRACKING);
-    SetHScrollMode(ug::UG_SCROLLTRACKING);
-    EnableHints(true);
     SetDefColWidth(86);
-    SetNumberCols(int(EntityGridColumns.size()));
-    SetSH_Width(20);
-    AdjustColumnWidths();
-    for (const ColumnAdjustData_t& column : m_columns) {
-        QuickSetBackColor(column.index, -1, kHeadingColour);
-        if (!column.title.empty())
-            QuickSetText(column.index, -1, column.title);
-    }
-    AdjustComponentSizes();
-}
-
-bool CMyGridEntities::OnCanSizeCol(int)
-{
-    return false;
-}
-
-bool CMyGridEntities::OnCanSizeTopHdg()
-{
-    return false;
-}
-
-bool CMyGridEntities::OnCanSizeSideHdg()
-{
-    return false;
+    SetUpColumns(kHeadingColour);
 }
 
 void CMyGridEntities::ShowAxisEntities(CExplodeAxis& axis)
@@ -193,7 +152,7 @@ void CMyGridEntities::ClearAllRowMarkers()
 
 void CMyGridEntities::OnRowChange(long, long newRow)
 {
-    if (Busy())
+    if (m_owner.StopRunIfRunning())
         return;
     {
         RefreshSuspension refresh;
@@ -202,10 +161,7 @@ void CMyGridEntities::OnRowChange(long, long newRow)
         if (newRow != m_currentRow) {
             m_currentRow = int(newRow);
             if (newRow >= 0) {
-                QuickSetCellType(-1, newRow, ug::UGCT_ARROW);
-                QuickSetCellTypeEx(-1, newRow, ug::UGCT_ARROWRIGHT);
-                RedrawCell(-1, newRow);
-                UpdateWindow();
+                ShowRowMarker(newRow);
                 CExplodeAxis& axis = CurrentAxis();
                 axis.HighlightEntity(axis.m_entities[int(newRow)].m_handle, m_owner.EntityHighlightColour());
             }
@@ -217,14 +173,14 @@ void CMyGridEntities::OnRowChange(long, long newRow)
 void CMyGridEntities::OnLClicked(int col, long row, int updn, const fw::CRect* rect, const fw::CPoint* point,
                                  bool processed)
 {
-    if (Busy())
+    if (m_owner.StopRunIfRunning())
         return;
     OnSH_LClicked(col, row, updn, rect, point, processed);
 }
 
 void CMyGridEntities::OnSH_LClicked(int col, long row, int updn, const fw::CRect*, const fw::CPoint*, bool)
 {
-    if (Busy() || updn != ug::UG_BUTTONUP)
+    if (m_owner.StopRunIfRunning() || updn != ug::UG_BUTTONUP)
         return;
     SideHeadingClick(col, row);
 }
@@ -238,16 +194,16 @@ void CMyGridEntities::SideHeadingClick(int col, long row)
         return;
     if (col == kEnabled) {
         CurrentAxis().m_entities[int(row)].m_enabled = QuickGetBool(kEnabled, row);
-        Modified();
+        m_owner.MarkModified();
     } else if (col == kDynamic) {
         CurrentAxis().m_entities[int(row)].m_dynamic = QuickGetBool(kDynamic, row);
-        Modified();
+        m_owner.MarkModified();
     }
 }
 
 void CMyGridEntities::OnDClicked(int col, long row, const fw::CRect*, const fw::CPoint*, bool)
 {
-    if (Busy() || col != kValue || row < 0)
+    if (m_owner.StopRunIfRunning() || col != kValue || row < 0)
         return;
     CExplodeAxis& axis = CurrentAxis();
     CExplodingEntity& e = axis.m_entities[int(row)];
@@ -255,7 +211,7 @@ void CMyGridEntities::OnDClicked(int col, long row, const fw::CRect*, const fw::
         return;
     if (axis.m_kind == KIND_FIXED) {
         if (m_owner.EditPointData(false, e.m_targetPos.m_x, e.m_targetPos.m_y, e.m_targetPos.m_z)) {
-            Modified();
+            m_owner.MarkModified();
             UpdateValueCell(int(row), axis);
         }
         return;
@@ -272,26 +228,16 @@ bool CMyGridEntities::OnEditFinish(int col, long row, const std::string& text, b
     const double value = ug::ReadNumber(text);
     if (value >= 0.0) {
         CurrentAxis().m_entities[int(row)].m_percentage = value;
-        Modified();
+        m_owner.MarkModified();
         return true;
     }
     fw::AfxMessageBox(Translate("Percentage must be a positive value"), fw::MB_OK);
     return false;
 }
 
-bool CMyGridEntities::OnEditContinue(int, long, int*, long*)
-{
-    return false;
-}
-
-bool CMyGridEntities::OnHint(int, long, int, std::string*)
-{
-    return false;
-}
-
 void CMyGridEntities::OnRClicked(int col, long row, int updn, const fw::CRect*, const fw::CPoint* point, bool)
 {
-    if (Busy())
+    if (m_owner.StopRunIfRunning())
         return;
     m_menuCol = col;
     m_menuRow = int(row);
@@ -322,17 +268,14 @@ void CMyGridEntities::OnRClicked(int col, long row, int updn, const fw::CRect*, 
         if (axis->m_kind == KIND_FIXED)
             menu.AppendMenu(fw::MF_STRING, ID_ENTITY_GEOMETRY, Translate("Enter geometry"));
     }
-    if (menu.GetMenuItemCount() > 0 && point != nullptr) {
-        fw::CPoint screen = *point;
-        ClientToScreen(screen);
-        menu.TrackPopupMenu(fw::TPM_LEFTALIGN | fw::TPM_RIGHTBUTTON, screen.x, screen.y, this);
-    }
+    if (menu.GetMenuItemCount() > 0 && point != nullptr)
+        TrackMenuAt(menu, *point);
     menu.DestroyMenu();
 }
 
 void CMyGridEntities::OnTH_LClicked(int col, long, int updn, const fw::CRect*, const fw::CPoint*, bool)
 {
-    if (Busy())
+    if (m_owner.StopRunIfRunning())
         return;
     if (updn == ug::UG_BUTTONUP && col == kValue)
         SortCommand();
@@ -340,7 +283,7 @@ void CMyGridEntities::OnTH_LClicked(int col, long, int updn, const fw::CRect*, c
 
 void CMyGridEntities::OnTH_RClicked(int col, long, int updn, const fw::CRect*, const fw::CPoint* point, bool)
 {
-    if (Busy() || updn != ug::UG_BUTTONUP || col != kValue || point == nullptr)
+    if (m_owner.StopRunIfRunning() || updn != ug::UG_BUTTONUP || col != kValue || point == nullptr)
         return;
     if (CurrentAxisOrNull() == nullptr)
         return;
@@ -349,9 +292,7 @@ void CMyGridEntities::OnTH_RClicked(int col, long, int updn, const fw::CRect*, c
     menu.AppendMenu(fw::MF_STRING, ID_ENTITY_SORT, Translate("Sort elements by percentages"));
     menu.AppendMenu(fw::MF_STRING, ID_ENTITY_ASSIGN_PERCENTAGES,
                     Translate("Automatically assign percentages"));
-    fw::CPoint screen = *point;
-    ClientToScreen(screen);
-    menu.TrackPopupMenu(fw::TPM_LEFTALIGN | fw::TPM_RIGHTBUTTON, screen.x, screen.y, this);
+    TrackMenuAt(menu, *point);
     menu.DestroyMenu();
 }
 
@@ -414,7 +355,7 @@ void CMyGridEntities::DeleteEntity()
     m_owner.Variation().Axes()[axisRow].RemoveAt(row);
     m_owner.AxesGrid().SelectAxisRow(axisRow);
     RedrawAll();
-    Modified();
+    m_owner.MarkModified();
     m_owner.UpdateControls();
 }
 
@@ -429,7 +370,7 @@ void CMyGridEntities::SetAsGroupParent()
     e.m_groupColour = axis.ChooseGroupColour();
     UpdateRowColours(m_menuRow, axis);
     UpdateValueCell(m_menuRow, axis);
-    Modified();
+    m_owner.MarkModified();
     m_owner.UpdateControls();
 }
 
@@ -445,7 +386,7 @@ void CMyGridEntities::AddToGroup()
     e.m_groupColour = 0;
     UpdateRowColours(m_menuRow, axis);
     UpdateValueCell(m_menuRow, axis);
-    Modified();
+    m_owner.MarkModified();
 }
 
 void CMyGridEntities::RemoveFromGroup()
@@ -457,7 +398,7 @@ void CMyGridEntities::RemoveFromGroup()
     UpdateRowColours(m_menuRow, axis);
     UpdateValueCell(m_menuRow, axis);
     RedrawAll();
-    Modified();
+    m_owner.MarkModified();
     m_owner.UpdateControls();
 }
 
@@ -472,7 +413,7 @@ void CMyGridEntities::SetAsNotGroupParent()
     e.m_groupColour = 0;
     UpdateRowColours(m_menuRow, axis);
     UpdateValueCell(m_menuRow, axis);
-    Modified();
+    m_owner.MarkModified();
     m_owner.UpdateControls();
 }
 
@@ -485,7 +426,7 @@ void CMyGridEntities::AssignPercentagesCommand()
     if (!AssignPercentagesAsked(*axis, m_owner.AssignOptions()))
         return;
     // The new percentages are stored data like any edit: without the flag Cancel would drop them.
-    Modified();
+    m_owner.MarkModified();
     for (int i = 0; i < axis->m_entities.GetSize() && i < GetNumberRows(); ++i)
         UpdateValueCell(i, *axis);
     RedrawAll();
@@ -498,6 +439,6 @@ void CMyGridEntities::SortCommand()
         return;
     RefreshSuspension refresh;
     SortByPercentage(*axis);
-    Modified(); // the order is stored too
+    m_owner.MarkModified(); // the order is stored too
     ShowAxisEntities(*axis);
 }

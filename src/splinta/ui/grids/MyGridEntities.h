@@ -47,9 +47,6 @@ public:
 
     // Kit hooks.
     void OnSetup() override;
-    bool OnCanSizeCol(int col) override;
-    bool OnCanSizeTopHdg() override;
-    bool OnCanSizeSideHdg() override;
     void OnRowChange(long oldRow, long newRow) override;
     void OnLClicked(int col, long row, int updn, const fw::CRect* rect, const fw::CPoint* point,
                     bool processed) override;
@@ -64,14 +61,9 @@ public:
     void OnSH_LClicked(int col, long row, int updn, const fw::CRect* rect, const fw::CPoint* point,
                        bool processed) override;
     bool OnEditFinish(int col, long row, const std::string& text, bool cancelled) override;
-    bool OnEditContinue(int oldCol, long oldRow, int* newCol, long* newRow) override;
-    bool OnHint(int col, long row, int section, std::string* text) override;
     bool OnCommand(int id) override;
 
 private:
-    // True (and the run asked to stop) while an animation run is in progress.
-    bool Busy();
-    void Modified();
     // The axis at the axes grid's current row; null while no axis is current.
     CExplodeAxis* CurrentAxisOrNull();
     CExplodeAxis& CurrentAxis();

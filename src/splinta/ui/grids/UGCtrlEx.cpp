@@ -1,5 +1,6 @@
 #include "splinta/ui/grids/UGCtrlEx.h"
 
+#include "platform/framework/Menu.h"
 #include "splinta/persistence/AppSettings.h"
 
 #include <algorithm>
@@ -57,4 +58,56 @@ void CUGCtrlEx::AdjustColumnWidths()
     const std::vector<int> widths = ComputeColumnWidths(m_columns, windowWidth, GetVS_Width(), GetSH_Width());
     for (size_t i = 0; i < widths.size(); ++i)
         SetColWidth(m_columns[i].index, std::max(widths[i], 0)); // the kit takes no negative width
+}
+
+bool CUGCtrlEx::OnCanSizeCol(int)
+{
+    return false;
+}
+
+bool CUGCtrlEx::OnCanSizeTopHdg()
+{
+    return false;
+}
+
+bool CUGCtrlEx::OnCanSizeSideHdg()
+{
+    return false;
+}
+
+bool CUGCtrlEx::OnEditContinue(int, long, int*, long*)
+{
+    return false;
+}
+
+void CUGCtrlEx::SetUpColumns(fw::COLORREF headingColour)
+{
+    SetUserSizingMode(false);
+    SetVScrollMode(ug::UG_SCROLLTRACKING);
+    SetHScrollMode(ug::UG_SCROLLTRACKING);
+    EnableHints(true);
+    SetNumberCols(int(m_columns.size()));
+    SetSH_Width(20);
+    AdjustColumnWidths();
+    for (const ColumnAdjustData_t& column : m_columns) {
+        QuickSetBackColor(column.index, -1, headingColour);
+        if (!column.title.empty())
+            QuickSetText(column.index, -1, column.title);
+    }
+    AdjustComponentSizes();
+}
+
+void CUGCtrlEx::ShowRowMarker(long row)
+{
+    QuickSetCellType(-1, row, ug::UGCT_ARROW);
+    QuickSetCellTypeEx(-1, row, ug::UGCT_ARROWRIGHT);
+    RedrawCell(-1, row);
+    UpdateWindow();
+}
+
+void CUGCtrlEx::TrackMenuAt(fw::CMenu& menu, const fw::CPoint& point)
+{
+    fw::CPoint screen = point;
+    ClientToScreen(screen);
+    menu.TrackPopupMenu(fw::TPM_LEFTALIGN | fw::TPM_RIGHTBUTTON, screen.x, screen.y, this);
 }

@@ -2,11 +2,16 @@
 // CUGCtrlEx: the grid control with one width rule per column. Fixed columns keep their width; the
 // shared columns divide what the side heading, the vertical scroll bar and the visible fixed
 // columns leave of the grid window's width (remainder pixels stay empty at the right edge). The
-// rules are made once, at construction, from the grid's column table.
+// rules are made once, at construction, from the grid's column table. Since the rules own the
+// widths, the user sizes neither the columns nor the headings; an edit ends where it was finished.
 
 #include "platform/gridkit/UGCtrl.h"
 #include "splinta/ui/grids/ColumnAdjustData.h"
 #include "splinta/ui/grids/GridColumnDef.h"
+
+namespace fw {
+class CMenu;
+}
 
 #include <span>
 #include <vector>
@@ -26,6 +31,19 @@ public:
     static std::vector<int> ComputeColumnWidths(const std::vector<ColumnAdjustData_t>& columns,
                                                 int windowWidth, int scrollBarWidth, int sideHeadingWidth);
 
+    bool OnCanSizeCol(int col) override;
+    bool OnCanSizeTopHdg() override;
+    bool OnCanSizeSideHdg() override;
+    bool OnEditContinue(int oldCol, long oldRow, int* newCol, long* newRow) override;
+
 protected:
+    // The set-up the grids share: no user sizing, tracking scroll bars, hints, one column per rule,
+    // a 20-pixel side heading, the widths and the top heading's titles on the heading colour.
+    void SetUpColumns(fw::COLORREF headingColour);
+    // The row marker (a right arrow in the side heading) on row, drawn at once.
+    void ShowRowMarker(long row);
+    // Opens menu at a point in the grid's client coordinates.
+    void TrackMenuAt(fw::CMenu& menu, const fw::CPoint& point);
+
     std::vector<ColumnAdjustData_t> m_columns;
 };
