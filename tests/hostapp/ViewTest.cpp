@@ -5,6 +5,8 @@
 #include "host/core/Blocks.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -227,5 +229,57 @@ TEST_F(ViewTest, QuitAsksOnlyWhenTheDrawingChanged)
             ASSERT_TRUE(reopened.OpenFile(File("quit.prt"), &error)) << error;
             EXPECT_EQ(reopened.GetHost().GetDrawing().Count(), w.GetHost().GetDrawing().Count());
         }
+    }
+}
+
+TEST_F(ViewTest, SaveAsAsksBeforeReplacingAFileAlsoWhenTheSuffixIsLeftOut)
+{
+    struct Case {
+        const char* typed;
+        QMessageBox::StandardButton answer;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"plan", QMessageBox::No, false},
+        {"plan.prt", QMessageBox::No, false},
+        {"plan", QMessageBox::Yes, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.replaced ? ", Yes" : ", No"));
+        const std::string kept = "not a drawing, but the user's own file";
+        std::ofstream(File("plan.prt"), std::ios::binary) << kept;
+        HostWindow w(Folder());
+        w.show();
+        w.GetHost().GetDrawing().AddLine({0, 0}, {10, 10});
+        QAction* saveAs = nullptr;
+        for (QAction* menu : w.menuBar()->actions())
+            for (QAction* a : menu->menu()->actions())
+                if (a->text() == "Save &As...")
+                    saveAs = a;
+        ASSERT_NE(saveAs, nullptr);
+        bool asked = false;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                asked = true;
+                box->button(c.answer)->click();
+            } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+                if (asked) {
+                    QMetaObject::invokeMethod(files, "reject");
+                    return;
+                }
+                files->selectFile(QString::fromStdString(File(c.typed)));
+                QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+            }
+        });
+        timer.start(5);
+        saveAs->trigger();
+        timer.stop();
+        std::ifstream in(File("plan.prt"), std::ios::binary);
+        const std::string now((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(now != kept, c.replaced);
+        EXPECT_EQ(w.GetHost().GetDrawing().FileName().empty(), !c.replaced);
     }
 }

@@ -247,12 +247,16 @@ bool HostWindow::FileSaveAs()
         return false;
     QString path;
     QString start = QString::fromLocal8Bit(m_host.GetDrawing().FileName().c_str());
-    m_host.RunModal(
-        [&] { path = QFileDialog::getSaveFileName(this, tr("Save Drawing As"), start, tr(FileFilter)); });
+    m_host.RunModal([&] {
+        // The dialog adds the suffix itself, so that it asks before replacing the file of that name.
+        QFileDialog dialog(this, tr("Save Drawing As"), start, tr(FileFilter));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("prt"));
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            path = dialog.selectedFiles().first();
+    });
     if (path.isEmpty())
         return false;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += ".prt";
     std::string error;
     if (SaveFile(path.toLocal8Bit().toStdString(), &error))
         return true;
