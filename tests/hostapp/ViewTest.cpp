@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 using namespace ostrana;
 using apptest::AppTest;
@@ -24,6 +25,26 @@ class ViewTest : public AppTest {};
 uint32_t Gate(Host& host, uint32_t code, void* block)
 {
     return host.Call(code, block);
+}
+
+// A module that only answers: it keeps the notifications it gets.
+std::vector<std::pair<uint32_t, uint32_t>> g_notifications;
+
+int32_t RecordingEntry(int32_t code, uint32_t* data)
+{
+    switch (code) {
+    case 3:
+        return 1;
+    case 2:
+        return 8;
+    case 8:
+        return 2;
+    case 5:
+        g_notifications.emplace_back(data[0], data[1]);
+        return 0;
+    default:
+        return -1;
+    }
 }
 
 } // namespace
@@ -281,5 +302,69 @@ TEST_F(ViewTest, SaveAsAsksBeforeReplacingAFileAlsoWhenTheSuffixIsLeftOut)
         EXPECT_TRUE(asked);
         EXPECT_EQ(now != kept, c.replaced);
         EXPECT_EQ(w.GetHost().GetDrawing().FileName().empty(), !c.replaced);
+    }
+}
+
+TEST_F(ViewTest, EveryModalDialogOfTheHostDisablesTheModulesWhileItIsOpen)
+{
+    using Notes = std::vector<std::pair<uint32_t, uint32_t>>;
+    struct Case {
+        const char* what;
+        std::function<void(HostWindow&)> open; // brings up the dialog and returns after it
+    };
+    auto menu = [](HostWindow& w, const QString& text) {
+        for (QAction* m : w.menuBar()->actions())
+            for (QAction* a : m->menu()->actions())
+                if (a->text() == text)
+                    a->trigger();
+    };
+    const Case cases[] = {
+        {"the save question of Close",
+         [&](HostWindow& w) {
+             w.GetHost().GetDrawing().AddLine({0, 0}, {10, 10});
+             menu(w, "&Close");
+         }},
+        {"the file dialog of Open", [&](HostWindow& w) { menu(w, "&Open..."); }},
+        {"the file dialog of Save As", [&](HostWindow& w) { menu(w, "Save &As..."); }},
+        {"the message of a failed save",
+         [&](HostWindow& w) {
+             ASSERT_EQ(w.GetHost().SaveDrawing(File("plan.prt")), SaveResult::Written);
+             std::filesystem::remove(File("plan.prt"));
+             std::filesystem::create_directory(File("plan.prt")); // now it cannot be replaced
+             menu(w, "&Save");
+         }},
+        {"the palette of a colour request",
+         [&](HostWindow& w) {
+             uint32_t index = 9, rgb = 0;
+             uint8_t block[8];
+             Put32(block, 0, AddressField(&index));
+             Put32(block, 4, AddressField(&rgb));
+             Gate(w.GetHost(), op::ChooseColour, block);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(File("plan.prt"));
+        HostWindow w(Folder());
+        w.show();
+        w.GetHost().ConnectEntry(&RecordingEntry);
+        g_notifications.clear();
+        bool shown = false;
+        Notes during;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            timer.stop();
+            shown = true;
+            during = g_notifications;
+            QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
+        });
+        timer.start(5);
+        c.open(w);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(during, (Notes{{14, 0}}));
+        EXPECT_EQ(g_notifications, (Notes{{14, 0}, {14, 1}}));
     }
 }

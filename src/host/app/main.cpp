@@ -76,7 +76,8 @@ int Run(QApplication& app, const CommandLine& cl, const std::string& folder)
     }
     window.show();
     if (!opened)
-        QMessageBox::warning(&window, "Ostrana", QString::fromLocal8Bit(error.c_str()));
+        window.GetHost().RunModal(
+            [&] { QMessageBox::warning(&window, "Ostrana", QString::fromLocal8Bit(error.c_str())); });
     else if (!modulePath.empty() && !moduleLoaded && !headless)
         QMessageBox::warning(&window, "Ostrana", QString::fromLocal8Bit(moduleError.c_str()));
     if (cl.runCommand) {
