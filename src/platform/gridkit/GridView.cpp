@@ -410,6 +410,24 @@ bool GridView::ToggleIfCheckBox(int col, long row)
     return true;
 }
 
+GridView::Click GridView::ClickAt(QPoint pos) const
+{
+    Click click;
+    click.hit = HitTest(pos);
+    click.rect = ToCRect(CellRect(click.hit.col, click.hit.row));
+    click.point = {pos.x(), pos.y()};
+    return click;
+}
+
+void GridView::RightButton(const Click& click, int updn)
+{
+    CUGCtrl* g = m_grid;
+    if (click.hit.area == Hit::Cell)
+        g->OnRClicked(click.hit.col, click.hit.row, updn, &click.rect, &click.point, false);
+    else if (click.hit.area == Hit::TopHeading)
+        g->OnTH_RClicked(click.hit.col, -1, updn, &click.rect, &click.point, false);
+}
+
 void GridView::Press(QMouseEvent* e, bool dbl)
 {
     if (!m_grid)
@@ -440,10 +458,10 @@ void GridView::Press(QMouseEvent* e, bool dbl)
             return;
         }
     }
-    const Hit hit = HitTest(pos);
-    const QRect cellRect = CellRect(hit.col, hit.row);
-    const fw::CRect rc = ToCRect(cellRect);
-    const fw::CPoint pt{pos.x(), pos.y()};
+    const Click click = ClickAt(pos);
+    const Hit& hit = click.hit;
+    const fw::CRect& rc = click.rect;
+    const fw::CPoint& pt = click.point;
     CUGCtrl* g = m_grid;
     const int col = hit.col;
     const long row = hit.row;
@@ -479,16 +497,7 @@ void GridView::Press(QMouseEvent* e, bool dbl)
             break;
         }
     } else if (e->button() == Qt::RightButton) {
-        switch (hit.area) {
-        case Hit::Cell:
-            g->OnRClicked(col, row, UG_BUTTONDOWN, &rc, &pt, false);
-            break;
-        case Hit::TopHeading:
-            g->OnTH_RClicked(col, -1, UG_BUTTONDOWN, &rc, &pt, false);
-            break;
-        default:
-            break;
-        }
+        RightButton(click, UG_BUTTONDOWN);
     }
 }
 
@@ -549,10 +558,10 @@ void GridView::Release(QMouseEvent* e)
         return;
     }
     const QPoint pos = e->pos();
-    const Hit hit = HitTest(pos);
-    const QRect cellRect = CellRect(hit.col, hit.row);
-    const fw::CRect rc = ToCRect(cellRect);
-    const fw::CPoint pt{pos.x(), pos.y()};
+    const Click click = ClickAt(pos);
+    const Hit& hit = click.hit;
+    const fw::CRect& rc = click.rect;
+    const fw::CPoint& pt = click.point;
     CUGCtrl* g = m_grid;
     const int col = hit.col;
     const long row = hit.row;
@@ -580,16 +589,7 @@ void GridView::Release(QMouseEvent* e)
             break;
         }
     } else if (e->button() == Qt::RightButton) {
-        switch (hit.area) {
-        case Hit::Cell:
-            g->OnRClicked(col, row, UG_BUTTONUP, &rc, &pt, false);
-            break;
-        case Hit::TopHeading:
-            g->OnTH_RClicked(col, -1, UG_BUTTONUP, &rc, &pt, false);
-            break;
-        default:
-            break;
-        }
+        RightButton(click, UG_BUTTONUP);
     }
 }
 

@@ -60,6 +60,16 @@ private:
     int VisibleRows() const;
     QRect DropButtonRect(const QRect& cell) const;
 
+    // A mouse position as the click hooks take it: what it hits, that cell's rectangle, the point.
+    struct Click {
+        Hit hit;
+        fw::CRect rect;
+        fw::CPoint point;
+    };
+    Click ClickAt(QPoint pos) const;
+    // The right button's hooks, pressed or released (updn), on a cell or the top heading.
+    void RightButton(const Click& click, int updn);
+
     void Press(QMouseEvent* e, bool dbl);
     void Release(QMouseEvent* e);
     void Key(QKeyEvent* e);
