@@ -262,9 +262,7 @@ void CMyGridAxes::OnRClicked(int col, long row, int updn, const fw::CRect*, cons
 {
     if (m_owner.StopRunIfRunning())
         return;
-    m_menuCol = col;
-    m_menuRow = int(row);
-    if (updn != ug::UG_BUTTONUP)
+    if (!MenuRequested(col, row, updn))
         return;
     {
         RefreshSuspension refresh;

@@ -88,8 +88,6 @@ private:
     IGridOwner& m_owner;
     int m_currentRow = -1;
     std::vector<std::string> m_kindNames;
-    int m_menuCol = -1;
-    int m_menuRow = -1;
     // Set while the grid changes its own row count (refilling, deleting a row).
     bool m_refilling = false;
 };

@@ -239,9 +239,7 @@ void CMyGridEntities::OnRClicked(int col, long row, int updn, const fw::CRect*, 
 {
     if (m_owner.StopRunIfRunning())
         return;
-    m_menuCol = col;
-    m_menuRow = int(row);
-    if (updn != ug::UG_BUTTONUP)
+    if (!MenuRequested(col, row, updn))
         return;
     RefreshSuspension refresh;
     SideHeadingClick(col, row);

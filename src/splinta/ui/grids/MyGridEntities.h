@@ -83,6 +83,4 @@ private:
 
     IGridOwner& m_owner;
     int m_currentRow = -1;
-    int m_menuCol = -1;
-    int m_menuRow = -1;
 };

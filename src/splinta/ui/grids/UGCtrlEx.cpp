@@ -111,3 +111,10 @@ void CUGCtrlEx::TrackMenuAt(fw::CMenu& menu, const fw::CPoint& point)
     ClientToScreen(screen);
     menu.TrackPopupMenu(fw::TPM_LEFTALIGN | fw::TPM_RIGHTBUTTON, screen.x, screen.y, this);
 }
+
+bool CUGCtrlEx::MenuRequested(int col, long row, int updn)
+{
+    m_menuCol = col;
+    m_menuRow = int(row);
+    return updn == ug::UG_BUTTONUP;
+}

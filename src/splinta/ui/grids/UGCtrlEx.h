@@ -45,5 +45,11 @@ protected:
     // Opens menu at a point in the grid's client coordinates.
     void TrackMenuAt(fw::CMenu& menu, const fw::CPoint& point);
 
+    // Remembers the cell of a right press or release, the one the menu's commands act on; true on
+    // the release, when the menu opens.
+    bool MenuRequested(int col, long row, int updn);
+
     std::vector<ColumnAdjustData_t> m_columns;
+    int m_menuCol = -1;
+    int m_menuRow = -1;
 };
