@@ -368,3 +368,28 @@ TEST_F(ViewTest, EveryModalDialogOfTheHostDisablesTheModulesWhileItIsOpen)
         EXPECT_EQ(g_notifications, (Notes{{14, 0}, {14, 1}}));
     }
 }
+
+TEST_F(ViewTest, AutoZoomFitsWhatCanBeShownAndTheViewRecoversWhenTheOddEntityGoes)
+{
+    // One entity out where lengths no longer square, or placed nowhere, beside a box at the origin.
+    const double nan = std::nan("");
+    for (Vec3 odd :
+         {Vec3{1e300, 1e300, 0}, Vec3{1e308, 0, 0}, Vec3{-1.7e308, -1.7e308, 1e308}, Vec3{nan, 0, 0}}) {
+        SCOPED_TRACE(odd.x);
+        HostWindow& w = Window();
+        Drawing& d = w.GetHost().GetDrawing();
+        d.RemoveAll();
+        uint32_t box = d.AddBody(MakeBox(100, 100, 100), Mat4::Translation({-50, -50, -50}));
+        uint32_t far = d.AddBody(MakeBox(10, 10, 10), Mat4::Translation(odd));
+        for (int fit = 0; fit < 2; ++fit) {
+            w.View().FitAll();
+            const Camera& c = d.GetCamera();
+            ASSERT_TRUE(std::isfinite(c.eye.Dot(c.eye)) && std::isfinite(c.target.Dot(c.target)) &&
+                        std::isfinite(c.height));
+            EXPECT_EQ(w.View().EntityAt(At({0, 0, 0}), 0), box);
+            Vec3 p = w.View().ViewPlanePointAt(QPoint(1, 1));
+            EXPECT_TRUE(std::isfinite(p.Dot(p))) << "a point picked beside the box";
+            d.Remove(far);
+        }
+    }
+}

@@ -11,7 +11,13 @@ namespace ostrana {
 
 namespace {
 constexpr int DragThreshold = 4; // pixels a press may move and still be a click
+constexpr double FarLimit = 1e100;
+
+bool Finite(const Vec3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
+} // namespace
 
 DrawingView::DrawingView(Host& host, QWidget* parent) : QWidget(parent), m_host(host)
 {
@@ -137,12 +143,19 @@ void DrawingView::FitAll()
                 points.push_back(m.Apply(p));
         }
     }
+    // Points too far out for the camera's arithmetic (a length of 1e155 squares to infinity) would
+    // leave a camera of infinities that no later fit can mend: the fit is of what can be shown.
+    points.erase(std::remove_if(points.begin(), points.end(),
+                                [](const Vec3& q) { return !(Finite(q) && q.Length() < FarLimit); }),
+                 points.end());
     if (points.empty())
         return;
     Camera& c = m_host.GetDrawing().GetCamera();
     Vec3 dir = c.eye - c.target;
-    if (dir.Length() < 1e-9)
+    if (!Finite(dir) || !(dir.Length() >= 1e-9))
         dir = {1, -1.5, 1.2};
+    if (!Finite(c.up) || !(c.up.Length() >= 1e-9))
+        c.up = {0, 0, 1};
     // Centre the points' extent on the view plane, then make its larger side fit with a margin.
     ViewProjection p(c, width(), height());
     double r0 = 1e300, r1 = -1e300, u0 = 1e300, u1 = -1e300, f0 = 1e300, f1 = -1e300;
