@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr fw::COLORREF kHeadingColour = 0x00E0B4B4;
 constexpr fw::COLORREF kWhite = 0x00FFFFFF;
 constexpr fw::COLORREF kGrey = 0x00C8C8C8;
 constexpr fw::COLORREF kLightRed = 0x00C8C8FF;
@@ -55,7 +54,7 @@ int CMyGridAxes::KindIndex(const std::string& text) const
 
 void CMyGridAxes::OnSetup()
 {
-    SetUpColumns(kHeadingColour);
+    SetUpColumns();
     RedrawAll();
 }
 

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr fw::COLORREF kHeadingColour = 0x00E0B4B4;
 constexpr fw::COLORREF kWhite = 0x00FFFFFF;
 constexpr fw::COLORREF kGrey = 0x00A0A0A0;
 
@@ -54,7 +53,7 @@ bool CMyGridEntities::IsEntityRow(int row)
 void CMyGridEntities::OnSetup()
 {
     SetDefColWidth(86);
-    SetUpColumns(kHeadingColour);
+    SetUpColumns();
 }
 
 void CMyGridEntities::ShowAxisEntities(CExplodeAxis& axis)

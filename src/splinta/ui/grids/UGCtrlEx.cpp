@@ -5,6 +5,12 @@
 
 #include <algorithm>
 
+namespace {
+
+constexpr fw::COLORREF kHeadingColour = 0x00E0B4B4;
+
+} // namespace
+
 CUGCtrlEx::CUGCtrlEx(std::span<const GridColumnDef> columns)
 {
     m_columns.reserve(columns.size());
@@ -80,7 +86,7 @@ bool CUGCtrlEx::OnEditContinue(int, long, int*, long*)
     return false;
 }
 
-void CUGCtrlEx::SetUpColumns(fw::COLORREF headingColour)
+void CUGCtrlEx::SetUpColumns()
 {
     SetUserSizingMode(false);
     SetVScrollMode(ug::UG_SCROLLTRACKING);
@@ -90,7 +96,7 @@ void CUGCtrlEx::SetUpColumns(fw::COLORREF headingColour)
     SetSH_Width(20);
     AdjustColumnWidths();
     for (const ColumnAdjustData_t& column : m_columns) {
-        QuickSetBackColor(column.index, -1, headingColour);
+        QuickSetBackColor(column.index, -1, kHeadingColour);
         if (!column.title.empty())
             QuickSetText(column.index, -1, column.title);
     }

@@ -38,8 +38,8 @@ public:
 
 protected:
     // The set-up the grids share: no user sizing, tracking scroll bars, hints, one column per rule,
-    // a 20-pixel side heading, the widths and the top heading's titles on the heading colour.
-    void SetUpColumns(fw::COLORREF headingColour);
+    // a 20-pixel side heading, the widths and the top heading's titles on the module's heading colour.
+    void SetUpColumns();
     // The row marker (a right arrow in the side heading) on row, drawn at once.
     void ShowRowMarker(long row);
     // Opens menu at a point in the grid's client coordinates.
