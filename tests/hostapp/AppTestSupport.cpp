@@ -1,6 +1,6 @@
 #include "AppTestSupport.h"
 
-#include "support/QtEnvironment.h"
+#include "host/app/HostApplication.h"
 
 #include <QApplication>
 #include <QTest>
@@ -9,7 +9,21 @@ namespace apptest {
 
 namespace {
 
-const auto* const g_qt = ::testing::AddGlobalTestEnvironment(new support::QtEnvironment("hostapp_tests"));
+// The host's own application object, made before the first test as the host makes it before it
+// loads a module.
+class HostQtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { m_app = std::make_unique<ostrana::HostApplication>(m_argc, m_argv); }
+    void TearDown() override { m_app.reset(); }
+
+private:
+    char m_name[14] = "hostapp_tests";
+    int m_argc = 1; // the application keeps references to both for its whole life
+    char* m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<ostrana::HostApplication> m_app;
+};
+
+const auto* const g_qt = ::testing::AddGlobalTestEnvironment(new HostQtEnvironment);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // colours; a file that is not a drawing changes nothing; looking around is not a change.
 #include "AppTestSupport.h"
 
+#include "host/app/HostApplication.h"
 #include "host/core/Blocks.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 
 using namespace ostrana;
 using apptest::AppTest;
@@ -392,4 +394,42 @@ TEST_F(ViewTest, AutoZoomFitsWhatCanBeShownAndTheViewRecoversWhenTheOddEntityGoe
             d.Remove(far);
         }
     }
+}
+
+TEST_F(ViewTest, AnExceptionFromAnEventHandlerIsReportedAndTheDrawingStays)
+{
+    // The stand-in for any handler, the host's or a module's, that lets an exception out.
+    struct Thrower : QObject {
+        bool event(QEvent* e) override
+        {
+            if (e->type() == QEvent::User)
+                throw std::runtime_error("index out of range");
+            return QObject::event(e);
+        }
+    } thrower;
+    auto* app = dynamic_cast<HostApplication*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    HostWindow& w = Window();
+    std::string error;
+    ASSERT_TRUE(w.OpenFile(Sample(), &error)) << error;
+    const size_t count = w.GetHost().GetDrawing().Count();
+    std::vector<QString> reported;
+    app->SetReporter([&](const QString& text) { reported.push_back(text); });
+    const int caught = app->CaughtErrors();
+    for (bool posted : {false, true}) {
+        SCOPED_TRACE(posted ? "posted" : "sent");
+        QEvent sent(QEvent::User);
+        if (posted) {
+            QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+            EXPECT_NO_THROW(QCoreApplication::processEvents());
+        } else {
+            EXPECT_NO_THROW(EXPECT_FALSE(QCoreApplication::sendEvent(&thrower, &sent)));
+        }
+    }
+    app->SetReporter(nullptr);
+    EXPECT_EQ(app->CaughtErrors() - caught, 2);
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_TRUE(reported[0].contains("index out of range")) << reported[0].toStdString();
+    EXPECT_EQ(w.GetHost().GetDrawing().Count(), count);
+    EXPECT_TRUE(w.isVisible());
 }

@@ -40,6 +40,8 @@ public:
     ViewInteraction& GetInteraction() { return *m_interaction; }
     // Messages go to dialogs, or only to standard error when quiet (headless runs, tests).
     void SetQuiet(bool quiet) { m_quiet = quiet; }
+    // A message box over the window (standard error too), the modules' windows disabled meanwhile.
+    void ShowError(const QString& text);
 
 signals:
     // The user closed the window and the drawing may go: the application ends.
@@ -56,7 +58,6 @@ private:
     void UpdateTitle();
     void DrawingReplaced();
     void Fingerprint();
-    void ShowError(const QString& text);
     // Yes saves, No drops, Cancel (false) keeps the drawing open.
     bool MaySetDrawingAside();
     void FileOpen();

@@ -2,6 +2,7 @@
 // loaded (a module's dialogs are Qt widgets). Embedded files get their working files in a folder of
 // this process, which is the current directory while the host runs.
 #include "host/app/CommandLine.h"
+#include "host/app/HostApplication.h"
 #include "host/app/HostWindow.h"
 
 #include <QApplication>
@@ -51,11 +52,16 @@ QImage Picture(HostWindow& window)
     return out;
 }
 
-int Run(QApplication& app, const CommandLine& cl, const std::string& folder)
+int Run(HostApplication& app, const CommandLine& cl, const std::string& folder)
 {
     const bool headless = !cl.screenshot.empty();
     HostWindow window(folder);
     window.SetQuiet(headless);
+    app.SetReporter([&window](const QString& text) { window.ShowError(text); });
+    struct Unset {
+        HostApplication& app;
+        ~Unset() { app.SetReporter(nullptr); }
+    } unset{app};
     // About 60 frames a second at most, so that an animation runs at the same pace on every machine.
     window.GetInteraction().SetFrameInterval(headless ? 0 : 16);
     window.resize(cl.width, cl.height);
@@ -119,7 +125,7 @@ int main(int argc, char** argv)
     if (screenshot && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
         !std::getenv("QT_QPA_PLATFORM"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
+    HostApplication app(argc, argv);
     app.setApplicationName("ostrana-host");
     // The toolkit took the number format from the environment; modules print and parse numbers
     // with the C library and expect its default "C" format, as on their own platform.
