@@ -211,3 +211,21 @@ TEST_F(ModuleInAppTest, ASessionFromOpenToReopenKeepsTheExplodeData)
         marked.push_back(d.Find(h)->serial);
     EXPECT_EQ(marked.size(), 1u);
 }
+
+TEST_F(ModuleInAppTest, QuittingWithTheModulesDialogOpenClosesItBeforeTheDrawingGoes)
+{
+    ASSERT_EQ(Window().RunModuleCommand(), 0);
+    ASSERT_NE(ModuleWindow(), nullptr);
+    EXPECT_TRUE(Window().close());
+    m_window.reset();
+    QApplication::processEvents();
+    EXPECT_EQ(ModuleWindow(), nullptr) << "notification 5 ended the dialog";
+    // The module forgot the dialog with the drawing: the next window's command makes a fresh one.
+    std::string error;
+    ASSERT_TRUE(Window().LoadModule(ModulePath, &error)) << error;
+    ASSERT_TRUE(Window().OpenFile(Sample(), &error)) << error;
+    ASSERT_EQ(Window().RunModuleCommand(), 0);
+    QWidget* dialog = ModuleWindow();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isEnabled());
+}
