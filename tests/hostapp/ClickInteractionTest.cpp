@@ -210,3 +210,18 @@ TEST_F(ClickInteractionTest, ADragTurnsTheCameraAndIsNoClick)
     EXPECT_GT((after.eye - before.eye).Length(), 1.0);
     EXPECT_NEAR((after.eye - after.target).Length(), (before.eye - before.target).Length(), 1e-6);
 }
+
+TEST_F(ClickInteractionTest, APickedPointIsNeverAnInfinityOfACameraOutOfRange)
+{
+    // A drawing may bring a camera whose lengths overflow: nothing it sees has coordinates.
+    Camera& c = Window().GetHost().GetDrawing().GetCamera();
+    c.target = {0, 0, 0};
+    c.eye = {1e300, -1e300, 1e300};
+    Window().View().Invalidate();
+    Later([&] {
+        Click(QPoint(5, 5));
+        Later([&] { Key(Qt::Key_Escape); });
+    });
+    std::optional<Vec3> p = User().PickPoint(D(), 0);
+    EXPECT_FALSE(p.has_value()) << p->x;
+}

@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QThread>
 #include <algorithm>
+#include <cmath>
 
 namespace ostrana {
 
@@ -96,12 +97,17 @@ void ViewInteraction::OnClicked(QPoint pixel, Qt::MouseButton button)
         m_loop->exit(1);
         break;
     }
-    case Request::Point:
-        m_point = m_view.SurfacePointAt(pixel);
-        if (!m_point)
-            m_point = m_view.ViewPlanePointAt(pixel);
+    case Request::Point: {
+        std::optional<Vec3> p = m_view.SurfacePointAt(pixel);
+        if (!p)
+            p = m_view.ViewPlanePointAt(pixel);
+        // A camera out where its lengths overflow sees no point anywhere: that click answers nothing.
+        if (!std::isfinite(p->x) || !std::isfinite(p->y) || !std::isfinite(p->z))
+            return;
+        m_point = p;
         m_loop->exit(1);
         break;
+    }
     case Request::None:
         break;
     }
