@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -432,4 +433,51 @@ TEST_F(ViewTest, AnExceptionFromAnEventHandlerIsReportedAndTheDrawingStays)
     EXPECT_TRUE(reported[0].contains("index out of range")) << reported[0].toStdString();
     EXPECT_EQ(w.GetHost().GetDrawing().Count(), count);
     EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(ViewTest, FileDialogsStartInTheUsersFolderOrTheDrawingsNeverInTheWorkingFolder)
+{
+    std::filesystem::create_directories(File("docs"));
+    std::filesystem::create_directories(File("drawings"));
+    std::filesystem::copy_file(Sample(), File("drawings/gear.prt"));
+    const QString docs = QString::fromStdString(File("docs")),
+                  drawings = QString::fromStdString(File("drawings"));
+    struct Case {
+        const char* action;
+        bool named; // a drawing opened from drawings/
+        QString start;
+    };
+    const Case cases[] = {
+        {"&Open...", false, docs},
+        {"Save &As...", false, docs},
+        {"&Open...", true, drawings},
+        {"Save &As...", true, drawings},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.action) + (c.named ? " named" : " untitled"));
+        HostWindow w(Folder()); // the working folder is the current directory
+        w.SetQuiet(true);
+        w.SetDocumentFolder(docs);
+        w.show();
+        std::string error;
+        if (c.named) {
+            ASSERT_TRUE(w.OpenFile(File("drawings/gear.prt"), &error)) << error;
+        }
+        QString seen;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!files)
+                return;
+            timer.stop();
+            seen = QFileInfo(files->directory().absolutePath()).canonicalFilePath();
+            QMetaObject::invokeMethod(files, "reject", Qt::QueuedConnection);
+        });
+        timer.start(5);
+        for (QAction* menu : w.menuBar()->actions())
+            for (QAction* a : menu->menu()->actions())
+                if (a->text() == c.action)
+                    a->trigger();
+        EXPECT_EQ(seen, QFileInfo(c.start).canonicalFilePath());
+    }
 }

@@ -217,8 +217,11 @@ void HostWindow::FileOpen()
     if (Busy() || !MaySetDrawingAside())
         return;
     QString path;
+    const std::string& name = m_host.GetDrawing().FileName();
+    QString start =
+        name.empty() ? m_documentFolder : QFileInfo(QString::fromLocal8Bit(name.c_str())).absolutePath();
     m_host.RunModal(
-        [&] { path = QFileDialog::getOpenFileName(this, tr("Open Drawing"), QString(), tr(FileFilter)); });
+        [&] { path = QFileDialog::getOpenFileName(this, tr("Open Drawing"), start, tr(FileFilter)); });
     if (path.isEmpty())
         return;
     std::string error;
@@ -246,7 +249,8 @@ bool HostWindow::FileSaveAs()
     if (Busy())
         return false;
     QString path;
-    QString start = QString::fromLocal8Bit(m_host.GetDrawing().FileName().c_str());
+    const std::string& name = m_host.GetDrawing().FileName();
+    QString start = name.empty() ? m_documentFolder : QString::fromLocal8Bit(name.c_str());
     m_host.RunModal([&] {
         // The dialog adds the suffix itself, so that it asks before replacing the file of that name.
         QFileDialog dialog(this, tr("Save Drawing As"), start, tr(FileFilter));

@@ -40,6 +40,9 @@ public:
     ViewInteraction& GetInteraction() { return *m_interaction; }
     // Messages go to dialogs, or only to standard error when quiet (headless runs, tests).
     void SetQuiet(bool quiet) { m_quiet = quiet; }
+    // Where the file dialogs start while the drawing has no file: the user's folder, not the
+    // working folder (a temporary one, where a saved drawing would be lost from sight).
+    void SetDocumentFolder(const QString& folder) { m_documentFolder = folder; }
     // A message box over the window (standard error too), the modules' windows disabled meanwhile.
     void ShowError(const QString& text);
 
@@ -73,6 +76,7 @@ private:
     QAction* m_moduleAction = nullptr;
     std::string m_fingerprint; // the drawing as last opened or saved, camera left out
     bool m_quiet = false;
+    QString m_documentFolder;
 };
 
 } // namespace ostrana

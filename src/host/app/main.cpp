@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -52,10 +53,11 @@ QImage Picture(HostWindow& window)
     return out;
 }
 
-int Run(HostApplication& app, const CommandLine& cl, const std::string& folder)
+int Run(HostApplication& app, const CommandLine& cl, const std::string& folder, const QString& userFolder)
 {
     const bool headless = !cl.screenshot.empty();
     HostWindow window(folder);
+    window.SetDocumentFolder(userFolder);
     window.SetQuiet(headless);
     app.SetReporter([&window](const QString& text) { window.ShowError(text); });
     struct Unset {
@@ -147,13 +149,16 @@ int main(int argc, char** argv)
     // Working files live in a folder of their own; it goes when the host ends, unless something
     // else was left in it.
     QString previous = QDir::currentPath();
-    QString folder = QDir::temp().filePath(QStringLiteral("ostrana-host-%1").arg(::getpid()));
-    if (!QDir().mkpath(folder) || !QDir::setCurrent(folder)) {
+    // A new folder of this process only (made fresh, private): nothing of another's can be in it.
+    QTemporaryDir made(QDir::temp().filePath(QStringLiteral("ostrana-host-XXXXXX")));
+    made.setAutoRemove(false);
+    QString folder = made.path();
+    if (!made.isValid() || !QDir::setCurrent(folder)) {
         std::fprintf(stderr, "ostrana-host: cannot use the working folder %s\n",
                      folder.toLocal8Bit().constData());
         return 1;
     }
-    int rc = Run(app, cl, folder.toLocal8Bit().toStdString());
+    int rc = Run(app, cl, folder.toLocal8Bit().toStdString(), previous);
     QDir::setCurrent(previous);
     QDir().rmdir(folder);
     return rc;
