@@ -3,7 +3,7 @@
 // afterwards.
 #pragma once
 
-#include "splinta/persistence/AppSettings.h"
+#include "splinta/settings/AppSettings.h"
 
 #include <filesystem>
 #include <fstream>

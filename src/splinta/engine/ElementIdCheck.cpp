@@ -3,7 +3,7 @@
 #include "platform/framework/ErrorBoundary.h"
 #include "platform/framework/MessageBox.h"
 #include "splinta/model/AcceptedTypes.h"
-#include "splinta/persistence/AppSettings.h"
+#include "splinta/settings/AppSettings.h"
 #include "splinta/plugin/HostOps.h"
 #include "splinta/plugin/Refresh.h"
 

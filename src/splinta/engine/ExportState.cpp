@@ -1,7 +1,7 @@
 #include "splinta/engine/ExportState.h"
 
 #include "splinta/model/SetOfAxes.h"
-#include "splinta/persistence/AppSettings.h"
+#include "splinta/settings/AppSettings.h"
 #include "splinta/plugin/HostOps.h"
 
 #include "platform/framework/FileDialog.h"

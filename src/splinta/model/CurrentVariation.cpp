@@ -1,7 +1,7 @@
 #include "splinta/model/CurrentVariation.h"
 
 #include "platform/framework/MessageBox.h"
-#include "splinta/persistence/AppSettings.h"
+#include "splinta/settings/AppSettings.h"
 
 void CCurrentVariation::TakeSnapshot()
 {

@@ -2,7 +2,7 @@
 
 #include "platform/framework/ErrorBoundary.h"
 #include "splinta/model/EntityElementId.h"
-#include "splinta/persistence/AppSettings.h"
+#include "splinta/settings/AppSettings.h"
 #include "splinta/plugin/HostOps.h"
 #include "splinta/plugin/entities/EntityRecord.h"
 

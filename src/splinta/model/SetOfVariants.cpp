@@ -1,7 +1,7 @@
 #include "splinta/model/SetOfVariants.h"
 
-#include "splinta/persistence/AnsiText.h"
-#include "splinta/persistence/AppSettings.h"
+#include "splinta/settings/AnsiText.h"
+#include "splinta/settings/AppSettings.h"
 #include "splinta/plugin/VariationsHook.h"
 
 void CSetOfVariants::ResetVariations()

@@ -1,7 +1,7 @@
 #include "splinta/persistence/KeywordStream.h"
 
-#include "splinta/persistence/AnsiText.h"
-#include "splinta/persistence/AppSettings.h"
+#include "splinta/settings/AnsiText.h"
+#include "splinta/settings/AppSettings.h"
 #include "splinta/persistence/MyException.h"
 
 #include "platform/framework/CodePage.h"

@@ -1,7 +1,7 @@
 #include "splinta/plugin/SplintaApp.h"
 
-#include "splinta/persistence/AppSettings.h"
-#include "splinta/persistence/IniFiles.h"
+#include "splinta/settings/AppSettings.h"
+#include "splinta/settings/IniFiles.h"
 
 #include <new>
 #include <string>

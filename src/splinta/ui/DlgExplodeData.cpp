@@ -9,7 +9,7 @@
 #include "platform/gridkit/UGDefines.h"
 #include "splinta/engine/ElementIdCheck.h"
 #include "splinta/model/SetOfVariants.h"
-#include "splinta/persistence/AppSettings.h"
+#include "splinta/settings/AppSettings.h"
 #include "splinta/persistence/storage/ExplodeDataStorage.h"
 #include "splinta/plugin/HostGate.h"
 #include "splinta/plugin/HostOps.h"

@@ -1,7 +1,7 @@
 #include "splinta/ui/TranslateDialog.h"
 
 #include "platform/framework/Dialog.h"
-#include "splinta/persistence/AppSettings.h"
+#include "splinta/settings/AppSettings.h"
 
 #include <string_view>
 

@@ -4,7 +4,7 @@
 #include "splinta/plugin/RecordingGate.h"
 
 #include "splinta/geometry/Box2D.h"
-#include "splinta/persistence/ReadIni.h"
+#include "splinta/settings/ReadIni.h"
 #include "splinta/plugin/EntityDataBuffer.h"
 #include "splinta/plugin/entities/BodyCorners.h"
 #include "splinta/plugin/entities/ZorvArc.h"

@@ -1,6 +1,6 @@
 // The application object's start-up and end, in a process of its own.
 #include "platform/framework/WinApp.h"
-#include "splinta/persistence/AppSettings.h"
+#include "splinta/settings/AppSettings.h"
 #include "splinta/plugin/SplintaApp.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "host/core/Host.h"
 #include "platform/framework/TestResponder.h"
 #include "splinta/model/SetOfVariants.h"
-#include "splinta/persistence/AppSettings.h"
+#include "splinta/settings/AppSettings.h"
 #include "splinta/persistence/KeywordStream.h"
 #include "splinta/plugin/ElementId.h"
 #include "splinta/plugin/Entry.h"

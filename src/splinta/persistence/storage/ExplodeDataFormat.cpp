@@ -20,7 +20,7 @@
 #include "splinta/model/SetOfExplodingEntities.h"
 #include "splinta/model/SetOfVariants.h"
 #include "splinta/model/Variant.h"
-#include "splinta/persistence/AppSettings.h"
+#include "splinta/settings/AppSettings.h"
 #include "splinta/persistence/KeywordStream.h"
 #include "splinta/persistence/MyException.h"
 

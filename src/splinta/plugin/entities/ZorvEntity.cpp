@@ -1,6 +1,6 @@
 #include "splinta/plugin/entities/ZorvEntity.h"
 
-#include "splinta/persistence/ReadIni.h"
+#include "splinta/settings/ReadIni.h"
 #include "splinta/plugin/HostOps.h"
 
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "platform/framework/CodePage.h"
 #include "platform/framework/DataExchange.h"
 #include "platform/framework/MessageBox.h"
-#include "splinta/persistence/AppSettings.h"
+#include "splinta/settings/AppSettings.h"
 #include "splinta/persistence/FileLayer.h"
 #include "splinta/ui/TranslateDialog.h"
 

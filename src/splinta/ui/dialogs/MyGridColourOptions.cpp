@@ -1,7 +1,7 @@
 #include "splinta/ui/dialogs/MyGridColourOptions.h"
 
 #include "platform/gridkit/UGDefines.h"
-#include "splinta/persistence/AppSettings.h"
+#include "splinta/settings/AppSettings.h"
 #include "splinta/plugin/HostOps.h"
 
 CMyGridColourOptions::CMyGridColourOptions() = default;

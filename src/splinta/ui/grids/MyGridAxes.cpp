@@ -4,7 +4,7 @@
 #include "platform/gridkit/NumberFormat.h"
 #include "splinta/engine/AutoPercentages.h"
 #include "splinta/model/CurrentVariation.h"
-#include "splinta/persistence/AppSettings.h"
+#include "splinta/settings/AppSettings.h"
 #include "splinta/plugin/ElementId.h"
 #include "splinta/plugin/HostOps.h"
 #include "splinta/plugin/Refresh.h"

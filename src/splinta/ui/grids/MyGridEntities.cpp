@@ -6,7 +6,7 @@
 #include "splinta/engine/AutoPercentages.h"
 #include "splinta/model/AcceptedTypes.h"
 #include "splinta/model/CurrentVariation.h"
-#include "splinta/persistence/AppSettings.h"
+#include "splinta/settings/AppSettings.h"
 #include "splinta/plugin/HostOps.h"
 #include "splinta/plugin/Refresh.h"
 #include "splinta/ui/grids/GridOwner.h"

@@ -1,7 +1,7 @@
 #include "splinta/ui/grids/UGCtrlEx.h"
 
 #include "platform/framework/Menu.h"
-#include "splinta/persistence/AppSettings.h"
+#include "splinta/settings/AppSettings.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include "platform/framework/Messages.h"
 #include "platform/gridkit/UGDefines.h"
 #include "splinta/engine/ExplodeAnimation.h"
-#include "splinta/persistence/AppSettings.h"
+#include "splinta/settings/AppSettings.h"
 #include "splinta/ui/dialogs/DlgOptions.h"
 
 #include <QCheckBox>

@@ -1,5 +1,5 @@
-#include "splinta/persistence/ReadIni.h"
-#include "splinta/persistence/AppSettings.h"
+#include "splinta/settings/ReadIni.h"
+#include "splinta/settings/AppSettings.h"
 
 #include "support/TempFolder.h"
 

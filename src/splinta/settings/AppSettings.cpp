@@ -1,4 +1,4 @@
-#include "splinta/persistence/AppSettings.h"
+#include "splinta/settings/AppSettings.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // byte offsets in the file.
 #pragma once
 
-#include "splinta/persistence/CollectionOfStrings.h"
+#include "splinta/settings/CollectionOfStrings.h"
 
 #include <cstdio>
 

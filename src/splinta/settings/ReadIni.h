@@ -5,7 +5,7 @@
 // an apostrophe are comments. The virtual slot order below is part of the reader's contract.
 #pragma once
 
-#include "splinta/persistence/IniFiles.h"
+#include "splinta/settings/IniFiles.h"
 
 #include <cstdint>
 #include <string>

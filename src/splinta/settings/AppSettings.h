@@ -10,7 +10,7 @@
 //     SetAppSettings(nullptr); delete settings;
 #pragma once
 
-#include "splinta/persistence/ReadIni.h"
+#include "splinta/settings/ReadIni.h"
 
 #include <string>
 #include <string_view>

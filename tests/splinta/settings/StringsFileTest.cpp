@@ -1,4 +1,4 @@
-#include "splinta/persistence/StringsFile.h"
+#include "splinta/settings/StringsFile.h"
 
 #include "support/TempFolder.h"
 

@@ -1,7 +1,7 @@
-#include "splinta/persistence/ReadIni.h"
+#include "splinta/settings/ReadIni.h"
 
-#include "splinta/persistence/AnsiText.h"
-#include "splinta/persistence/StringsFile.h"
+#include "splinta/settings/AnsiText.h"
+#include "splinta/settings/StringsFile.h"
 
 #include <charconv>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "splinta/persistence/AnsiText.h"
+#include "splinta/settings/AnsiText.h"
 
 char AnsiToLower(char c)
 {

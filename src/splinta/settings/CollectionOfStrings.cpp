@@ -1,4 +1,4 @@
-#include "splinta/persistence/CollectionOfStrings.h"
+#include "splinta/settings/CollectionOfStrings.h"
 
 CCollectionOfStrings::~CCollectionOfStrings() = default;
 

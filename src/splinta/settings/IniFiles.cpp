@@ -1,4 +1,4 @@
-#include "splinta/persistence/IniFiles.h"
+#include "splinta/settings/IniFiles.h"
 
 namespace {
 
