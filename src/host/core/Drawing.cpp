@@ -188,9 +188,19 @@ bool Drawing::Remove(uint32_t handle)
     return true;
 }
 
+std::vector<uint32_t> Drawing::BodyHandles(const AssemblyNode& node) const
+{
+    std::vector<uint32_t> handles;
+    for (uint64_t serial : node.bodies)
+        if (const Entity* e = FindSerial(serial))
+            handles.push_back(e->handle);
+    return handles;
+}
+
 void Drawing::RemoveAll()
 {
     WithdrawWorkingFiles();
+    m_assemblies.clear();
     m_byHandle.clear();
     m_bySerial.clear();
     m_entities.clear();

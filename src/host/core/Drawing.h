@@ -21,6 +21,14 @@
 
 namespace ostrana {
 
+// One assembly of an imported file: its name, sub-assemblies and the bodies it holds directly
+// (by serial, which survives replacement and reloading; handles do not).
+struct AssemblyNode {
+    std::string name;
+    std::vector<AssemblyNode> children;
+    std::vector<uint64_t> bodies;
+};
+
 class Drawing {
 public:
     Drawing();
@@ -86,6 +94,12 @@ public:
     WorkView& AddWorkView(const std::string& name, const std::array<uint8_t, 120>& record,
                           const std::array<double, 4>& rectangle);
 
+    // ---- assembly tree of imported files (one root per imported file) ----
+    std::vector<AssemblyNode>& Assemblies() { return m_assemblies; }
+    const std::vector<AssemblyNode>& Assemblies() const { return m_assemblies; }
+    // The node's bodies as current handles, leaving out bodies that are gone.
+    std::vector<uint32_t> BodyHandles(const AssemblyNode& node) const;
+
     // ---- working files ----
     void OfferWorkingFiles(const std::string& folder);
     void TakeBackWorkingFiles();
@@ -113,6 +127,7 @@ private:
     std::vector<ViewLayout> m_layouts;
     size_t m_currentLayout = 0;
     std::string m_workingFolder; // empty until working files are offered
+    std::vector<AssemblyNode> m_assemblies;
 };
 
 // A handle never handed out before in this process.

@@ -29,6 +29,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,13 @@ bool IsPointListType(uint16_t t);
 // Short English name of a type ("body", "line", ...), "type N" for unknown ones.
 std::string TypeName(uint16_t t);
 
+// A part's exact shape as the CAD library stores it: compressed BREP text, opaque to the core.
+struct ExactShape {
+    uint64_t textSize = 0;     // length of the BREP text once inflated
+    std::vector<uint8_t> zlib; // the text, zlib-compressed
+};
+using ShapePtr = std::shared_ptr<const ExactShape>;
+
 struct PolyVertex {
     double h = 0, x = 0, y = 0;
 };
@@ -85,6 +93,7 @@ struct Entity {
     std::string name; // the host's label for people (inspector, views); modules never see it
 
     MeshPtr mesh;                     // 27
+    ShapePtr shape;                   // 27 imported from CAD: the part's exact shape (shared like the mesh)
     std::vector<Vec2> points;         // 3 and the point-list types
     ArcGeometry arc;                  // 5
     std::vector<PolyVertex> vertices; // 22
