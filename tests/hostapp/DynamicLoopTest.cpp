@@ -52,7 +52,7 @@ uint32_t Step(uint32_t argument)
     s.framesAtStep.push_back(s.view->FramesRendered());
     if (s.steps > 1) {
         // What the previous frame showed.
-        const SceneRenderer& r = s.view->Rendered();
+        const Renderer& r = s.view->Rendered();
         double x, y, depth;
         r.Projection().Project(s.seenAt, x, y, depth);
         s.atShifted.push_back(r.EntityAt(int(x), int(y)));
@@ -105,6 +105,8 @@ TEST_F(DynamicLoopTest, TheLoopProcessesPendingEventsBetweenStepsAndShowsTheDisp
     s.shift = {150, 0, 0};
     LookFromFront(-100, 400, -150, 150);
     host.SetDynamicStepLimit(10); // a guard: the step ends the loop itself
+    int framesDrawn = 0;
+    QObject::connect(&w.View(), &DrawingView::FrameDrawn, [&] { ++framesDrawn; });
 
     uint8_t dynamic[8];
     Put32(dynamic, 0, AddressField(&s.box));
@@ -125,6 +127,7 @@ TEST_F(DynamicLoopTest, TheLoopProcessesPendingEventsBetweenStepsAndShowsTheDisp
     // A frame after every step that went on, before the next step.
     EXPECT_GT(s.framesAtStep[1], s.framesAtStep[0]);
     EXPECT_GT(s.framesAtStep[2], s.framesAtStep[1]);
+    EXPECT_EQ(framesDrawn, 2) << "a recorder hears of each frame of the loop";
     // Each frame showed the box where the last step drew it, and not where the drawing keeps it.
     EXPECT_EQ(s.atShifted, (std::vector<uint32_t>{s.box, s.box}));
     EXPECT_EQ(s.atOrigin, (std::vector<uint32_t>{0, 0}));

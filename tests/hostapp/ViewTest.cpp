@@ -82,7 +82,7 @@ TEST_F(ViewTest, OpensTheSampleAndDrawsEveryEntityButTheHiddenOnes)
             body = e.handle;
     d.Find(body)->visible = false;
     w.View().Invalidate();
-    const SceneRenderer& r = w.View().Rendered();
+    const Renderer& r = w.View().Rendered();
     EXPECT_EQ(r.LastStats().entities, static_cast<int>(drawable) - 1);
     for (int y = 0; y < r.Image().height(); y += 2)
         for (int x = 0; x < r.Image().width(); x += 2)
@@ -108,15 +108,32 @@ TEST_F(ViewTest, AFileThatIsNotADrawingIsRefusedAndChangesNothing)
     EXPECT_EQ(w.GetHost().GetDrawing().Count(), count);
 }
 
-TEST_F(ViewTest, HighlightSetsShowInTheirPaletteColours)
+TEST_F(ViewTest, MarksTintTheShadingAndRimTheBodyInTheirColours)
 {
     HostWindow& w = Window();
     Host& host = w.GetHost();
     uint32_t box = host.GetDrawing().AddBody(MakeBox(100, 100, 100), Mat4::Translation({-50, -50, -50}), 7);
-    LookFromFront(-100, 100, -100, 100);
-    QPoint centre = At({0, -50, 0});
-    QColor plain = PixelAt(w.View(), centre);
-    EXPECT_LT(std::abs(plain.red() - plain.blue()), 8) << "white body, shaded grey";
+    Camera& camera = host.GetDrawing().GetCamera();
+    camera.target = {0, 0, 0};
+    camera.eye = Vec3{-1, -2, 1.5}.Normalised() * 2000;
+    camera.up = {0, 0, 1};
+    camera.projection = 0;
+    camera.height = 400;
+    w.View().Invalidate();
+    // Two faces the light meets differently, and a row through the box to find its rim on.
+    const QPoint front = At({0, -50, 0}), top = At({0, 0, 50});
+    const QColor plainFront = PixelAt(w.View(), front), plainTop = PixelAt(w.View(), top);
+    ASSERT_LT(std::abs(plainFront.red() - plainFront.blue()), 8) << "white body, shaded grey";
+    ASSERT_GT(std::abs(plainFront.lightness() - plainTop.lightness()), 10) << "the faces are lit differently";
+    auto rim = [&] {
+        for (int x = 0; x < w.View().width(); ++x)
+            if (w.View().EntityAt(QPoint(x, front.y()), 0) == box)
+                return PixelAt(w.View(), QPoint(x, front.y()));
+        return QColor();
+    };
+    auto distance = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
 
     uint32_t set = 0;
     uint8_t create[4], add[8], show[8];
@@ -125,25 +142,49 @@ TEST_F(ViewTest, HighlightSetsShowInTheirPaletteColours)
     Put32(add, 0, AddressField(&set));
     Put32(add, 4, box);
     Gate(host, op::AddToHighlightSet, add);
-    struct Case {
-        uint8_t colour;
-        int r, g, b; // which channels dominate: 1 high, 0 low
-    };
-    for (Case c : {Case{1, 1, 0, 0}, Case{3, 0, 1, 0}, Case{5, 0, 0, 1}}) {
+    auto highlight = [&](uint8_t colour) {
         Put32(show, 0, AddressField(&set));
-        Put16(show, 4, static_cast<uint16_t>(c.colour << 8));
-        Put16(show, 6, 1);
+        Put16(show, 4, static_cast<uint16_t>(colour << 8));
+        Put16(show, 6, colour ? 1 : 0);
         Gate(host, op::ShowHighlightSet, show);
-        QColor px = PixelAt(w.View(), centre);
-        EXPECT_EQ(px.red() > 100, c.r == 1) << int(c.colour);
-        EXPECT_EQ(px.green() > 100, c.g == 1) << int(c.colour);
-        EXPECT_EQ(px.blue() > 100, c.b == 1) << int(c.colour);
-        EXPECT_LT((c.r ? 0 : px.red()) + (c.g ? 0 : px.green()) + (c.b ? 0 : px.blue()), 40) << int(c.colour);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> mark, unmark;
+        uint32_t rgb;
+        int dominant; // 0 red, 1 green, 2 blue; -1 none to check
+    };
+    const Case cases[] = {
+        {"red set", [&] { highlight(1); }, [&] { highlight(0); }, 0xFF0000, 0},
+        {"green set", [&] { highlight(3); }, [&] { highlight(0); }, 0x00FF00, 1},
+        {"blue set", [&] { highlight(5); }, [&] { highlight(0); }, 0x0000FF, 2},
+        {"selection", [&] { w.View().SetSelection({box}); }, [&] { w.View().SetSelection({}); },
+         Renderer::SelectionColour, -1},
+        {"preselection", [&] { w.View().SetPreselection(box); }, [&] { w.View().SetPreselection(0); },
+         Renderer::PreselectionColour, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.mark();
+        const QColor mark = QColor::fromRgb(c.rgb);
+        const QColor tintedFront = PixelAt(w.View(), front), tintedTop = PixelAt(w.View(), top);
+        EXPECT_EQ(rim().rgb(), mark.rgb()) << "the rim is drawn in the mark's own colour";
+        EXPECT_LT(distance(tintedFront, mark), distance(plainFront, mark)) << "tinted towards the mark";
+        EXPECT_NE(tintedFront.rgb(), mark.rgb()) << "not a flat fill";
+        EXPECT_GT(std::abs(tintedFront.lightness() - tintedTop.lightness()), 5)
+            << "the shading shows through";
+        if (c.dominant >= 0) {
+            int channel[3] = {tintedFront.red(), tintedFront.green(), tintedFront.blue()};
+            for (int k = 0; k < 3; ++k) {
+                if (k != c.dominant) {
+                    EXPECT_GT(channel[c.dominant], channel[k] + 60) << k;
+                }
+            }
+        }
+        c.unmark();
+        EXPECT_EQ(PixelAt(w.View(), front), plainFront) << "unmarked: the body's own colour again";
+        EXPECT_NE(rim().rgb(), mark.rgb());
     }
-    Put16(show, 4, 0);
-    Put16(show, 6, 0);
-    Gate(host, op::ShowHighlightSet, show);
-    EXPECT_EQ(PixelAt(w.View(), centre), plain) << "switched off: the body's own colour again";
 }
 
 TEST_F(ViewTest, ModifiedMeansTheDrawingChangedNotTheCamera)
@@ -199,7 +240,7 @@ TEST_F(ViewTest, FarAwayAndDegenerateGeometryIsDrawnWithoutHarm)
     d.AddPolyline({{0, 0, 0}, {std::nan(""), 10, 0}, {std::nan(""), 20, 0}, {1e-9, 30, 0}});
     d.AddLine({1e250, 0}, {-1e250, 0});
     LookFromFront(-200, 200, -200, 200);
-    const SceneRenderer& r = w.View().Rendered();
+    const Renderer& r = w.View().Rendered();
     EXPECT_EQ(r.LastStats().entities, static_cast<int>(d.Count()));
     EXPECT_EQ(w.View().EntityAt(At({30, -50, 30}), 0), near);
 }

@@ -1,5 +1,7 @@
 #include "host/app/DrawingView.h"
 
+#include "host/app/SceneRenderer.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -19,7 +21,8 @@ bool Finite(const Vec3& v)
 }
 } // namespace
 
-DrawingView::DrawingView(Host& host, QWidget* parent) : QWidget(parent), m_host(host)
+DrawingView::DrawingView(Host& host, QWidget* parent)
+    : QWidget(parent), m_host(host), m_renderer(std::make_unique<SceneRenderer>())
 {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -63,30 +66,37 @@ void DrawingView::RequestFit()
     Invalidate();
 }
 
-const SceneRenderer& DrawingView::Rendered()
+const Renderer& DrawingView::Rendered()
 {
     if (m_fitPending) {
         m_fitPending = false;
         FitAll();
     }
-    const QImage& image = m_renderer.Image();
-    if (m_dirty || image.width() != width() || image.height() != height()) {
-        m_renderer.Render(m_host, width(), height(), ShownWorkView());
+    if (m_dirty || m_renderedSize != size()) {
+        m_renderer->Render(m_host, width(), height(), ShownWorkView());
+        m_renderedSize = size();
         m_dirty = false;
         ++m_frames;
     }
-    return m_renderer;
+    return *m_renderer;
 }
 
 void DrawingView::PaintNow()
 {
     m_dirty = true;
     repaint();
+    emit FrameDrawn();
+}
+
+QImage DrawingView::RenderToImage(QSize size, bool transparentBackground)
+{
+    Rendered(); // the camera and marks of the view as it stands
+    return m_renderer->RenderToImage(m_host, size, transparentBackground, ShownWorkView());
 }
 
 void DrawingView::paintEvent(QPaintEvent*)
 {
-    const SceneRenderer& r = Rendered();
+    const Renderer& r = Rendered();
     QPainter painter(this);
     painter.drawImage(0, 0, r.Image());
 }
@@ -98,7 +108,7 @@ uint32_t DrawingView::EntityAt(QPoint pixel, int radius)
 
 std::optional<Vec3> DrawingView::SurfacePointAt(QPoint pixel)
 {
-    const SceneRenderer& r = Rendered();
+    const Renderer& r = Rendered();
     std::optional<double> depth = r.DepthAt(pixel.x(), pixel.y());
     if (!depth)
         return std::nullopt;
@@ -176,7 +186,33 @@ void DrawingView::FitAll()
 
 void DrawingView::SetSelection(std::set<uint32_t> handles)
 {
-    m_renderer.SetSelection(std::move(handles));
+    m_renderer->SetSelection(std::move(handles));
+    Invalidate();
+}
+
+void DrawingView::SetPreselection(uint32_t handle)
+{
+    if (handle == m_renderer->Preselection())
+        return;
+    m_renderer->SetPreselection(handle);
+    Invalidate();
+}
+
+void DrawingView::SetDisplayMode(DisplayMode mode)
+{
+    m_renderer->SetDisplayMode(mode);
+    Invalidate();
+}
+
+void DrawingView::SetOverlayPolylines(std::vector<OverlayPolyline> lines)
+{
+    m_renderer->SetOverlayPolylines(std::move(lines));
+    Invalidate();
+}
+
+void DrawingView::SetAxisTriadVisible(bool visible)
+{
+    m_renderer->SetAxisTriadVisible(visible);
     Invalidate();
 }
 

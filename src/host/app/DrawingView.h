@@ -3,10 +3,11 @@
 // Escape as FinishRequested and CancelRequested: the interaction decides what they mean.
 #pragma once
 
-#include "host/app/SceneRenderer.h"
+#include "host/app/Renderer.h"
 
 #include <QPoint>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,9 +21,13 @@ public:
     // Marks the picture out of date and schedules a paint.
     void Invalidate();
     // Renders now if the picture is out of date (or its size changed) and returns it.
-    const SceneRenderer& Rendered();
-    // Renders and paints at once (a frame of the dynamic loop).
+    const Renderer& Rendered();
+    // Renders and paints at once (a frame of the dynamic loop), then tells FrameDrawn.
     void PaintNow();
+    // The view's picture at any size up to Renderer::MaxImageSide, off-screen: the camera, marks and
+    // overlay lines of the view, without the preselection and the axis triad. Null when the size is
+    // out of range.
+    QImage RenderToImage(QSize size, bool transparentBackground);
 
     // What the user sees at a pixel of the widget.
     uint32_t EntityAt(QPoint pixel, int radius = 4);
@@ -42,6 +47,13 @@ public:
     void ShowModel();
     const WorkView* ShownWorkView() const;
     void SetSelection(std::set<uint32_t> handles);
+    // The entity under the cursor before a click (0: none), tinted in the preselection colour.
+    void SetPreselection(uint32_t handle);
+    void SetDisplayMode(DisplayMode mode);
+    DisplayMode GetDisplayMode() const { return m_renderer->GetDisplayMode(); }
+    // Dashed lines in world coordinates over the drawing (explode lines); not picked.
+    void SetOverlayPolylines(std::vector<OverlayPolyline> lines);
+    void SetAxisTriadVisible(bool visible);
     int FramesRendered() const { return m_frames; }
 
 signals:
@@ -50,6 +62,8 @@ signals:
     void Hovered(uint32_t handle);
     void FinishRequested();
     void CancelRequested();
+    // A frame of the dynamic loop was just drawn (recorders take their picture here).
+    void FrameDrawn();
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -62,8 +76,9 @@ protected:
 private:
     enum class Drag { None, Orbit, Pan };
     Host& m_host;
-    SceneRenderer m_renderer;
+    std::unique_ptr<Renderer> m_renderer;
     bool m_dirty = true;
+    QSize m_renderedSize; // of the last frame
     bool m_fitPending = false;
     int m_frames = 0;
     std::string m_workLayout, m_workView; // empty: the model

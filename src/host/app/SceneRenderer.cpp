@@ -12,12 +12,6 @@ namespace {
 constexpr float Far = std::numeric_limits<float>::infinity();
 constexpr double Pi = 3.14159265358979323846;
 
-// Palette values keep red in the low byte; the image wants 0xRRGGBB.
-uint32_t ToRgb(uint32_t paletteValue)
-{
-    return ((paletteValue & 0xFF) << 16) | (paletteValue & 0xFF00) | ((paletteValue >> 16) & 0xFF);
-}
-
 uint32_t Scale(uint32_t rgb, double f)
 {
     auto c = [&](int shift) {
@@ -89,29 +83,73 @@ void SceneRenderer::Render(const Host& host, int width, int height, const WorkVi
 {
     width = std::max(width, 1);
     height = std::max(height, 1);
-    if (m_width != width || m_height != height) {
+    RenderPart(host, {width, height, 0, 0, width, height, false, true}, workView);
+}
+
+QImage SceneRenderer::RenderToImage(const Host& host, QSize size, bool transparentBackground,
+                                    const WorkView* workView)
+{
+    if (size.width() < 1 || size.height() < 1 || size.width() > MaxImageSide || size.height() > MaxImageSide)
+        return {};
+    QImage out(size, transparentBackground ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (out.isNull())
+        return out;
+    // In tiles, so that depth and pick buffers stay small at any size; each tile overlaps its
+    // neighbours by the width of an outline, which looks across the tile's border.
+    constexpr int Side = 1024, Margin = 4;
+    SceneRenderer tiles;
+    tiles.m_meshes = m_meshes;
+    tiles.m_selection = m_selection;
+    tiles.m_mode = m_mode;
+    tiles.m_overlay = m_overlay;
+    QPainter painter(&out);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (int y = 0; y < size.height(); y += Side)
+        for (int x = 0; x < size.width(); x += Side) {
+            int x0 = std::max(0, x - Margin), y0 = std::max(0, y - Margin);
+            int x1 = std::min(size.width(), x + Side + Margin),
+                y1 = std::min(size.height(), y + Side + Margin);
+            tiles.RenderPart(
+                host, {size.width(), size.height(), x0, y0, x1 - x0, y1 - y0, transparentBackground, false},
+                workView);
+            int w = std::min(Side, size.width() - x), h = std::min(Side, size.height() - y);
+            painter.drawImage(QPoint(x, y), tiles.m_image, QRect(x - x0, y - y0, w, h));
+        }
+    painter.end();
+    m_stats = tiles.m_stats;
+    return out;
+}
+
+void SceneRenderer::RenderPart(const Host& host, const Frame& frame, const WorkView* workView)
+{
+    const int width = frame.width, height = frame.height;
+    QImage::Format format = frame.transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    if (m_width != width || m_height != height || m_image.format() != format) {
         m_width = width;
         m_height = height;
-        m_image = QImage(width, height, QImage::Format_RGB32);
+        m_image = QImage(width, height, format);
         m_depth.assign(size_t(width) * height, Far);
         m_ids.assign(size_t(width) * height, 0);
     }
     std::fill(m_depth.begin(), m_depth.end(), Far);
     std::fill(m_ids.begin(), m_ids.end(), 0u);
     m_handles.clear();
+    m_outlines.clear();
     m_labels.clear();
     m_stats = {};
     for (int y = 0; y < height; ++y) {
-        uint32_t c = Mix(BackgroundTop, BackgroundBottom, double(y) / height);
+        uint32_t c = frame.transparent ? 0u
+                                       : 0xFF000000u | Mix(BackgroundTop, BackgroundBottom,
+                                                           double(frame.y + y) / frame.fullHeight);
         auto* line = reinterpret_cast<uint32_t*>(m_image.scanLine(y));
-        std::fill(line, line + width, 0xFF000000u | c);
+        std::fill(line, line + width, c);
     }
 
     const Drawing& d = host.GetDrawing();
     Camera camera = d.GetCamera();
     if (workView)
         camera.FromRecord(workView->viewRecord.data());
-    m_projection = ViewProjection(camera, width, height);
+    m_projection = ViewProjection(camera, frame.fullWidth, frame.fullHeight).Tile(frame.x, frame.y);
     // Lines on a face win over the face: they are pulled towards the viewer by a few pixels' worth.
     m_lineBias = static_cast<float>(m_projection.PixelSize() * 3);
     // A key light from above left of the viewer.
@@ -126,6 +164,9 @@ void SceneRenderer::Render(const Host& host, int width, int height, const WorkVi
         for (const ViewSnapshotEntry& s : workView->snapshot)
             snapshot[s.serial] = &s;
 
+    const uint32_t preselection = m_preselection;
+    if (!frame.forView)
+        m_preselection = 0;
     const Palette& palette = host.GetPalette();
     for (const auto& [serial, e] : d.Entities()) {
         Mat4 placement;
@@ -139,20 +180,24 @@ void SceneRenderer::Render(const Host& host, int width, int height, const WorkVi
                 continue;
             placement = host.DisplayPlacement(e);
         }
-        uint32_t rgb = ToRgb(palette.Rgb(e.Colour()));
-        bool marked = false;
-        if (m_selection.count(e.handle)) {
-            rgb = SelectionColour;
-            marked = true;
-        } else if (std::optional<uint8_t> hl = host.HighlightColour(e.handle)) {
-            rgb = ToRgb(palette.Rgb(*hl));
-            marked = true;
-        }
+        uint32_t rgb = PaletteToRgb(palette.Rgb(e.Colour()));
+        std::optional<uint32_t> mark = MarkColour(host, e.handle);
+        bool body = e.type == type::Body;
+        // Bodies keep their shading under a tint of the mark and get its rim; lines take its colour.
+        if (mark)
+            rgb = body && m_mode != DisplayMode::Wireframe ? Mix(rgb, *mark, TintShare) : *mark;
         m_handles.push_back(e.handle);
-        DrawEntity(e, placement, rgb, marked, static_cast<uint32_t>(m_handles.size()));
+        m_outlines.push_back(mark && body ? 0xFF000000u | *mark : 0u);
+        DrawEntity(e, placement, rgb, mark.has_value(), static_cast<uint32_t>(m_handles.size()));
+    }
+    m_preselection = preselection;
+    DrawOutlines();
+    for (const OverlayPolyline& line : m_overlay) {
+        int phase = 0;
+        DrawPolyline(line.points, line.rgb, 0, 1, false, line.dashed ? &phase : nullptr);
     }
 
-    if (!m_labels.empty()) {
+    if (!m_labels.empty() || (m_triad && frame.forView)) {
         QPainter painter(&m_image);
         QFont font = painter.font();
         font.setPixelSize(13);
@@ -160,6 +205,36 @@ void SceneRenderer::Render(const Host& host, int width, int height, const WorkVi
         for (const Label& l : m_labels) {
             painter.setPen(QColor::fromRgb(l.rgb));
             painter.drawText(QPointF(l.x, l.y), QString::fromLatin1(l.text.c_str()));
+        }
+        if (m_triad && frame.forView)
+            DrawAxisTriad(painter, m_projection, height);
+    }
+}
+
+void SceneRenderer::DrawOutlines()
+{
+    if (std::none_of(m_outlines.begin(), m_outlines.end(), [](uint32_t c) { return c != 0; }))
+        return;
+    // A pixel of a marked body is on its rim when a pixel up to two away shows something else.
+    constexpr int Reach = 2;
+    std::vector<uint32_t> rim;
+    for (int y = 0; y < m_height; ++y) {
+        auto* line = reinterpret_cast<uint32_t*>(m_image.scanLine(y));
+        for (int x = 0; x < m_width; ++x) {
+            uint32_t id = m_ids[size_t(y) * m_width + x];
+            if (!id || !m_outlines[id - 1])
+                continue;
+            bool edge = false;
+            for (int k = 1; k <= Reach && !edge; ++k) {
+                auto other = [&](int px, int py) {
+                    if (px < 0 || py < 0 || px >= m_width || py >= m_height)
+                        return false; // the picture's border is no rim
+                    return m_ids[size_t(py) * m_width + px] != id;
+                };
+                edge = other(x - k, y) || other(x + k, y) || other(x, y - k) || other(x, y + k);
+            }
+            if (edge)
+                line[x] = m_outlines[id - 1];
         }
     }
 }
@@ -309,23 +384,27 @@ void SceneRenderer::DrawBody(const Entity& e, const Mat4& m, uint32_t rgb, bool 
                     m.m[2][0] * n.x + m.m[2][1] * n.y + m.m[2][2] * n.z}
             .Normalised();
     };
-    for (size_t t = 0; t < mesh.triangles.size(); ++t) {
-        const auto& tri = mesh.triangles[t];
-        if (tri[0] >= world.size() || tri[1] >= world.size() || tri[2] >= world.size())
-            continue;
-        const Vec3 w[3] = {world[tri[0]], world[tri[1]], world[tri[2]]};
-        const Vec3 n[3] = {turn(info.normals[t][0]), turn(info.normals[t][1]), turn(info.normals[t][2])};
-        DrawTriangle(w, n, rgb, id);
-    }
-    uint32_t edge = marked ? Scale(rgb, 1.25) : Scale(rgb, 0.35);
+    if (m_mode != DisplayMode::Wireframe)
+        for (size_t t = 0; t < mesh.triangles.size(); ++t) {
+            const auto& tri = mesh.triangles[t];
+            if (tri[0] >= world.size() || tri[1] >= world.size() || tri[2] >= world.size())
+                continue;
+            const Vec3 w[3] = {world[tri[0]], world[tri[1]], world[tri[2]]};
+            const Vec3 n[3] = {turn(info.normals[t][0]), turn(info.normals[t][1]), turn(info.normals[t][2])};
+            DrawTriangle(w, n, rgb, id);
+        }
+    if (m_mode == DisplayMode::Shaded)
+        return;
+    // Wireframe: the edges are all there is of the body, so they take its colour.
+    uint32_t edge = m_mode == DisplayMode::Wireframe ? rgb : marked ? Scale(rgb, 1.25) : Scale(rgb, 0.35);
     for (const auto& [a, b] : info.edges)
-        DrawSegment(world[a], world[b], edge, id, 1);
+        DrawSegment(world[a], world[b], edge, id, marked && m_mode == DisplayMode::Wireframe ? 2 : 1);
 }
 
 const SceneRenderer::MeshInfo& SceneRenderer::Info(const MeshPtr& meshPtr)
 {
-    auto it = m_meshes.find(meshPtr.get());
-    if (it != m_meshes.end())
+    auto it = m_meshes->find(meshPtr.get());
+    if (it != m_meshes->end())
         return it->second.second;
     const Mesh& mesh = *meshPtr;
     // Vertices at the same place are one vertex here: meshes repeat them per face.
@@ -394,7 +473,7 @@ const SceneRenderer::MeshInfo& SceneRenderer::Info(const MeshPtr& meshPtr)
             info.normals[t][k] = sum.Length() > 1e-12 ? sum.Normalised() : faceNormal[t];
         }
     }
-    return m_meshes.emplace(meshPtr.get(), std::make_pair(meshPtr, std::move(info))).first->second.second;
+    return m_meshes->emplace(meshPtr.get(), std::make_pair(meshPtr, std::move(info))).first->second.second;
 }
 
 double SceneRenderer::Light(const Vec3& n) const
@@ -459,12 +538,13 @@ void SceneRenderer::PlotPixel(int x, int y, float depth, uint32_t rgb, uint32_t 
         return;
     if (writeDepth)
         m_depth[i] = depth;
-    m_ids[i] = id;
+    if (id)
+        m_ids[i] = id;
     reinterpret_cast<uint32_t*>(m_image.scanLine(y))[x] = 0xFF000000u | rgb;
 }
 
 void SceneRenderer::DrawSegment(const Vec3& a, const Vec3& b, uint32_t rgb, uint32_t id, int width,
-                                bool writeDepth)
+                                bool writeDepth, int* dash)
 {
     Vec3 pa = a, pb = b;
     if (m_projection.Perspective()) {
@@ -508,7 +588,10 @@ void SceneRenderer::DrawSegment(const Vec3& a, const Vec3& b, uint32_t rgb, uint
     double sz = z0 + (z1 - z0) * t0, ez = z0 + (z1 - z0) * t1;
     int steps = std::max(1, static_cast<int>(std::ceil(std::max(std::fabs(ex - sx), std::fabs(ey - sy)))));
     bool steep = std::fabs(ey - sy) > std::fabs(ex - sx);
+    constexpr int DashOn = 6, DashPeriod = 10; // pixels
     for (int i = 0; i <= steps; ++i) {
+        if (dash && (*dash)++ % DashPeriod >= DashOn)
+            continue;
         double t = double(i) / steps;
         int px = static_cast<int>(std::floor(sx + (ex - sx) * t));
         int py = static_cast<int>(std::floor(sy + (ey - sy) * t));
@@ -520,12 +603,12 @@ void SceneRenderer::DrawSegment(const Vec3& a, const Vec3& b, uint32_t rgb, uint
 }
 
 void SceneRenderer::DrawPolyline(const std::vector<Vec3>& points, uint32_t rgb, uint32_t id, int width,
-                                 bool closed)
+                                 bool closed, int* dash)
 {
     for (size_t i = 1; i < points.size(); ++i)
-        DrawSegment(points[i - 1], points[i], rgb, id, width);
+        DrawSegment(points[i - 1], points[i], rgb, id, width, false, dash);
     if (closed && points.size() > 2)
-        DrawSegment(points.back(), points.front(), rgb, id, width);
+        DrawSegment(points.back(), points.front(), rgb, id, width, false, dash);
 }
 
 uint32_t SceneRenderer::EntityAt(int x, int y, int radius) const

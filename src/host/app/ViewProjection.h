@@ -11,6 +11,15 @@ namespace ostrana {
 class ViewProjection {
 public:
     ViewProjection(const Camera& camera, int width, int height);
+    // The same view seen through a window whose top left corner is the pixel (x, y) of this one: a
+    // tile of a larger picture.
+    ViewProjection Tile(int x, int y) const
+    {
+        ViewProjection t = *this;
+        t.m_cx -= x;
+        t.m_cy -= y;
+        return t;
+    }
 
     // False when the point lies in front of the near plane of a perspective view.
     bool Project(const Vec3& p, double& sx, double& sy, double& depth) const;

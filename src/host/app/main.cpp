@@ -109,7 +109,7 @@ int Run(HostApplication& app, const CommandLine& cl, const std::string& folder, 
         std::fprintf(stderr, "ostrana-host: cannot write the screenshot %s\n", cl.screenshot.c_str());
         return 4;
     }
-    const SceneRenderer::Stats& s = window.View().Rendered().LastStats();
+    const Renderer::Stats& s = window.View().Rendered().LastStats();
     std::printf("screenshot %s: %dx%d, %d entities drawn (%d triangles, %d segments)\n",
                 cl.screenshot.c_str(), picture.width(), picture.height(), s.entities, s.triangles,
                 s.segments);

@@ -1,0 +1,102 @@
+// What the 3D view asks of whatever draws it: a frame of the host's drawing at a size, what is seen
+// at a pixel (entity and depth) for picking, and an off-screen picture at any size. The marks the
+// view puts over the drawing (selection, preselection, overlay lines, display mode, axis triad) are
+// state kept here, so that every renderer shows them the same way.
+#pragma once
+
+#include "host/app/ViewProjection.h"
+#include "host/core/Host.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QSize>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace ostrana {
+
+enum class DisplayMode { Shaded, ShadedWithEdges, Wireframe };
+
+// A polyline in world coordinates drawn over the drawing (explode lines), never picked.
+struct OverlayPolyline {
+    std::vector<Vec3> points;
+    uint32_t rgb = 0x101010; // 0xRRGGBB
+    bool dashed = true;
+};
+
+class Renderer {
+public:
+    struct Stats {
+        int entities = 0;  // entities drawn (visible and drawable)
+        int triangles = 0; // body triangles drawn
+        int segments = 0;  // line segments drawn
+    };
+
+    // Colours of the host's own marks (0xRRGGBB).
+    static constexpr uint32_t SelectionColour = 0xFF9F1A;
+    static constexpr uint32_t PreselectionColour = 0x35C8FF;
+    static constexpr uint32_t BackgroundTop = 0x3A4654;
+    static constexpr uint32_t BackgroundBottom = 0x161B22;
+    // Share of the mark's colour in a tinted body's colour: the shading stays readable under it.
+    static constexpr double TintShare = 0.6;
+
+    virtual ~Renderer() = default;
+
+    // Renders a frame of the given size. A work view, when given, shows its picture: its entities
+    // where they stood when it was made, seen from the camera it was made with.
+    virtual void Render(const Host& host, int width, int height, const WorkView* workView = nullptr) = 0;
+    // The last frame as the user sees it.
+    virtual QImage Image() const = 0;
+    // The entity seen nearest to the pixel within radius pixels (0 when none).
+    virtual uint32_t EntityAt(int x, int y, int radius = 0) const = 0;
+    // Depth (distance along the viewing direction) of the surface seen at the pixel; none on the
+    // background.
+    virtual std::optional<double> DepthAt(int x, int y) const = 0;
+    // A picture of the drawing as the last frame shows it (same camera, marks and overlays; no
+    // preselection and no axis triad), at any size up to MaxImageSide, off-screen. A null image when
+    // the size is out of range or the memory is not there.
+    virtual QImage RenderToImage(const Host& host, QSize size, bool transparentBackground,
+                                 const WorkView* workView = nullptr) = 0;
+    static constexpr int MaxImageSide = 8192;
+
+    const ViewProjection& Projection() const { return m_projection; }
+    const Stats& LastStats() const { return m_stats; }
+
+    // Entities tinted in the selection colour (the host's own selection feedback).
+    void SetSelection(std::set<uint32_t> handles) { m_selection = std::move(handles); }
+    const std::set<uint32_t>& Selection() const { return m_selection; }
+    // The entity under the cursor, tinted before it is clicked (0: none).
+    void SetPreselection(uint32_t handle) { m_preselection = handle; }
+    uint32_t Preselection() const { return m_preselection; }
+    void SetDisplayMode(DisplayMode mode) { m_mode = mode; }
+    DisplayMode GetDisplayMode() const { return m_mode; }
+    void SetOverlayPolylines(std::vector<OverlayPolyline> lines) { m_overlay = std::move(lines); }
+    const std::vector<OverlayPolyline>& OverlayPolylines() const { return m_overlay; }
+    void SetAxisTriadVisible(bool visible) { m_triad = visible; }
+    bool AxisTriadVisible() const { return m_triad; }
+
+    // The mark an entity is drawn with: selection over preselection over the host's highlight sets.
+    std::optional<uint32_t> MarkColour(const Host& host, uint32_t handle) const;
+    // The small x, y, z triad in the lower left corner of a picture of that height, over what the
+    // painter already holds.
+    static void DrawAxisTriad(QPainter& painter, const ViewProjection& p, int height);
+
+protected:
+    ViewProjection m_projection{Camera{}, 1, 1};
+    Stats m_stats;
+    std::set<uint32_t> m_selection;
+    uint32_t m_preselection = 0;
+    DisplayMode m_mode = DisplayMode::ShadedWithEdges;
+    std::vector<OverlayPolyline> m_overlay;
+    bool m_triad = true;
+};
+
+// Palette values keep red in the low byte; images want 0xRRGGBB.
+inline uint32_t PaletteToRgb(uint32_t paletteValue)
+{
+    return ((paletteValue & 0xFF) << 16) | (paletteValue & 0xFF00) | ((paletteValue >> 16) & 0xFF);
+}
+
+} // namespace ostrana

@@ -1,0 +1,155 @@
+// What the view draws over and beside the drawing: display modes, overlay lines, the off-screen
+// picture at any size, and the signal a recorder hangs on.
+#include "AppTestSupport.h"
+
+#include <QImage>
+
+using namespace ostrana;
+using apptest::AppTest;
+using apptest::PixelAt;
+
+namespace {
+
+class RendererTest : public AppTest {
+protected:
+    // A white box seen from front left above, three faces showing.
+    uint32_t ObliqueBox()
+    {
+        Drawing& d = Window().GetHost().GetDrawing();
+        uint32_t box = d.AddBody(MakeBox(100, 100, 100), Mat4::Translation({-50, -50, -50}), 7);
+        Camera& c = d.GetCamera();
+        c.target = {0, 0, 0};
+        c.eye = Vec3{-1, -2, 1.5}.Normalised() * 2000;
+        c.up = {0, 0, 1};
+        c.projection = 0;
+        c.height = 400;
+        Window().View().Invalidate();
+        return box;
+    }
+};
+
+int Lightness(QColor c)
+{
+    return c.lightness();
+}
+
+} // namespace
+
+TEST_F(RendererTest, DisplayModesShowFacesEdgesOrBoth)
+{
+    DrawingView& view = Window().View();
+    uint32_t box = ObliqueBox();
+    const QPoint face = At({0, -50, 0});
+    const QPoint edge = At({0, -50, 50}); // where the front face meets the top
+    struct Case {
+        DisplayMode mode;
+        bool faceShown, edgeDark, edgePicked;
+    };
+    const Case cases[] = {
+        {DisplayMode::Shaded, true, false, true},
+        {DisplayMode::ShadedWithEdges, true, true, true},
+        {DisplayMode::Wireframe, false, false, true},
+    };
+    view.SetDisplayMode(DisplayMode::Shaded);
+    const int faceLight = Lightness(PixelAt(view, face));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        view.SetDisplayMode(c.mode);
+        EXPECT_EQ(view.EntityAt(face, 0) == box, c.faceShown);
+        // The line may fall on the pixel next to the projected point.
+        int darkest = 255;
+        bool picked = false;
+        for (int dy = -1; dy <= 1; ++dy) {
+            darkest = std::min(darkest, Lightness(PixelAt(view, edge + QPoint(0, dy))));
+            picked = picked || view.EntityAt(edge + QPoint(0, dy), 0) == box;
+        }
+        EXPECT_EQ(darkest < faceLight - 40, c.edgeDark) << darkest << " against " << faceLight;
+        EXPECT_EQ(picked, c.edgePicked);
+    }
+}
+
+TEST_F(RendererTest, OverlayLinesAreDrawnDashedOrSolidAndNeverPicked)
+{
+    DrawingView& view = Window().View();
+    Drawing& d = Window().GetHost().GetDrawing();
+    uint32_t box = d.AddBody(MakeBox(100, 100, 100), Mat4::Translation({-250, -50, -50}));
+    LookFromFront(-300, 300, -150, 150);
+    // In front of the box (y = -100) from its middle out over the empty background.
+    const Vec3 from{-200, -100, 0}, to{250, -100, 0};
+    const uint32_t colour = 0xFF00FF;
+    const QPoint a = At({0, -100, 0}), b = At({240, -100, 0}); // the part over the background
+    auto share = [&] {
+        int on = 0;
+        for (int x = a.x(); x <= b.x(); ++x)
+            on += (PixelAt(view, QPoint(x, a.y())).rgb() & 0xFFFFFF) == colour;
+        return double(on) / (b.x() - a.x() + 1);
+    };
+    EXPECT_EQ(share(), 0.0);
+    for (bool dashed : {true, false}) {
+        SCOPED_TRACE(dashed ? "dashed" : "solid");
+        view.SetOverlayPolylines({{{from, {0, -100, 0}, to}, colour, dashed}});
+        if (dashed) {
+            EXPECT_GT(share(), 0.4);
+            EXPECT_LT(share(), 0.8);
+        } else {
+            EXPECT_GT(share(), 0.95);
+        }
+        EXPECT_EQ(view.EntityAt(b, 0), 0u) << "an overlay line is not an entity";
+        EXPECT_EQ(view.EntityAt(At({-200, -100, 0}), 0), box) << "nor does it hide the entity behind it";
+        ASSERT_EQ(view.Rendered().OverlayPolylines().size(), 1u);
+    }
+    view.SetOverlayPolylines({});
+    EXPECT_EQ(share(), 0.0);
+}
+
+TEST_F(RendererTest, TheOffScreenPictureIsTheViewsAtAnySizeAndTransparentOnRequest)
+{
+    HostWindow& w = Window(1300, 300);
+    std::string error;
+    ASSERT_TRUE(w.OpenFile(Sample(), &error)) << error;
+    DrawingView& view = w.View();
+    view.FitAll();
+    view.SetAxisTriadVisible(false);
+    // A mark whose rim may cross the border of the tiles the picture is made of.
+    uint32_t first = w.GetHost().GetDrawing().Handles().front();
+    view.SetSelection({first});
+    QImage shown = view.Rendered().Image().convertToFormat(QImage::Format_RGB32);
+    QImage picture = view.RenderToImage(view.size(), false);
+    ASSERT_EQ(picture.size(), view.size());
+    EXPECT_TRUE(picture.convertToFormat(QImage::Format_RGB32) == shown) << "the same pixels as the view";
+
+    // The preselection belongs to the view, not to the picture.
+    view.SetPreselection(
+        first == w.GetHost().GetDrawing().Handles().back() ? 0 : w.GetHost().GetDrawing().Handles().back());
+    EXPECT_FALSE(view.Rendered().Image().convertToFormat(QImage::Format_RGB32) == shown);
+    EXPECT_TRUE(view.RenderToImage(view.size(), false).convertToFormat(QImage::Format_RGB32) == shown);
+
+    QImage clear = view.RenderToImage(view.size(), true);
+    ASSERT_TRUE(clear.hasAlphaChannel());
+    int opaque = 0, transparent = 0;
+    for (int y = 0; y < clear.height(); y += 3)
+        for (int x = 0; x < clear.width(); x += 3) {
+            int alpha = qAlpha(clear.pixel(x, y));
+            opaque += alpha == 255;
+            transparent += alpha == 0;
+            if (alpha == 255) {
+                ASSERT_EQ(clear.pixel(x, y), shown.pixel(x, y)) << x << "," << y;
+            }
+        }
+    EXPECT_GT(opaque, 200);
+    EXPECT_GT(transparent, opaque) << "the background is see-through";
+
+    struct Size {
+        QSize size;
+        bool made;
+    };
+    for (Size s : {Size{{1, 1}, true}, Size{{8192, 24}, true}, Size{{24, 8192}, true},
+                   Size{{8193, 10}, false}, Size{{0, 10}, false}, Size{{10, -1}, false}}) {
+        SCOPED_TRACE(std::to_string(s.size.width()) + "x" + std::to_string(s.size.height()));
+        QImage image = view.RenderToImage(s.size, false);
+        EXPECT_EQ(!image.isNull(), s.made);
+        if (s.made) {
+            EXPECT_EQ(image.size(), s.size);
+        }
+    }
+}
