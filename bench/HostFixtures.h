@@ -7,6 +7,7 @@
 //   Scene& scene = benchhost::Shared<Scene>();      // built once, on first use, outside the timing
 #pragma once
 
+#include "BenchTable.h"
 #include "host/core/Host.h"
 #include "host/core/SampleAssembly.h"
 #include "splinta/model/AcceptedTypes.h"
@@ -89,6 +90,7 @@ inline void BareEnumeration(benchmark::State& state)
         benchmark::DoNotOptimize(buffer.m_count);
     }
     state.counters["entities"] = buffer.m_count;
+    benchtable::Describe(state, benchtable::Row("bare enumeration", static_cast<long>(buffer.m_count)));
 }
 
 } // namespace benchhost

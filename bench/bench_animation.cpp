@@ -3,6 +3,7 @@
 // entity drawn through the gate. Against it, a bare loop that computes the same translations from
 // flat arrays. Both times and their ratio are printed; before timing, the bare loop's translations
 // are checked against what the host was asked to draw.
+#include "BenchTable.h"
 #include "host/core/Host.h"
 #include "host/core/Mesh.h"
 #include "host/core/ScriptedInteraction.h"
@@ -230,12 +231,16 @@ void BM_AnimationStep(benchmark::State& state)
     // The timed loop runs inside a real run, between two of the host's steps; each iteration is the
     // step callback as the host calls it.
     sc.script.AtStep(1, [&] {
+        benchtable::CountInstructions count(state, "step");
         for (auto _ : state)
             benchmark::DoNotOptimize(AnimationStepCallback(HostAddress(sc.animation.get())));
         sc.animation->OnStop();
     });
     sc.animation->OnPlay();
     state.SetItemsProcessed(state.iterations() * kEntities);
+    benchtable::Describe(
+        state,
+        benchtable::Row("animation step", kEntities).Reference("BM_BareLoop").AtMost(4).Instructions("step"));
 }
 
 void BM_BareLoop(benchmark::State& state)
@@ -243,13 +248,17 @@ void BM_BareLoop(benchmark::State& state)
     Scene& sc = *g_scene;
     std::vector<double> out(3 * sc.flat.size());
     int s = 0;
-    for (auto _ : state) {
-        s = (s + 1) % 100;
-        BareStep(sc, s, out);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
+    {
+        benchtable::CountInstructions count(state, "bare");
+        for (auto _ : state) {
+            s = (s + 1) % 100;
+            BareStep(sc, s, out);
+            benchmark::DoNotOptimize(out.data());
+            benchmark::ClobberMemory();
+        }
     }
     state.SetItemsProcessed(state.iterations() * kEntities);
+    benchtable::Describe(state, benchtable::Row("bare loop", kEntities).Instructions("bare"));
 }
 
 BENCHMARK(BM_AnimationStep)->Unit(benchmark::kMicrosecond);

@@ -3,6 +3,7 @@
 // host's bare enumeration of the same drawing (a callback that does nothing). The drawing is the
 // host's grid of bodies (every tenth with a line), about 100 000 entities, each an exploding entity
 // on one of the six standard axes.
+#include "BenchTable.h"
 #include "HostFixtures.h"
 #include "splinta/model/SetOfAxes.h"
 #include "splinta/plugin/HostOps.h"
@@ -51,6 +52,10 @@ void ResolveAfterReopen(benchmark::State& state)
             found += entity.m_handle != 0;
     state.counters["entities"] = static_cast<double>(scene.assembly.Drawing().Count());
     state.counters["found"] = found;
+    benchtable::Describe(
+        state, benchtable::Row("reconnect after reopen", static_cast<long>(scene.assembly.Drawing().Count()))
+                   .Reference("BareEnumeration")
+                   .AtMost(2.5));
 }
 
 void BareEnumeration(benchmark::State& state)

@@ -2,6 +2,7 @@
 // 100 000 entities, each with an element ID and every hundredth carrying its predecessor's ID (1 %
 // duplicated), against the host's bare enumeration of the same drawing. The duplicates are put back
 // before each run, outside the timing.
+#include "BenchTable.h"
 #include "HostFixtures.h"
 #include "platform/framework/TestResponder.h"
 #include "splinta/engine/ElementIdCheck.h"
@@ -64,6 +65,9 @@ void SanityCheckOnePercentDuplicated(benchmark::State& state)
     }
     state.counters["entities"] = result.m_count;
     state.counters["doubles"] = static_cast<double>(result.m_doubleIds);
+    benchtable::Describe(
+        state, benchtable::Row("element ID sanity check, 1 % doubles", static_cast<long>(result.m_count))
+                   .Reference("BareEnumeration"));
 }
 
 // The duplicate search alone, on the collected IDs.
@@ -80,6 +84,7 @@ void FindDoubleIdsAlone(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(FindDoubleIds(ids));
     state.counters["ids"] = ids.GetSize();
+    benchtable::Describe(state, benchtable::Row("duplicate search alone", ids.GetSize()));
 }
 
 void BareEnumeration(benchmark::State& state)

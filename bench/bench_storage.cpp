@@ -3,6 +3,7 @@
 // memory, and saved into and loaded from the drawing's embedded file. Reading includes what every
 // read does afterwards, finding all entities in the drawing again by element ID. The host's bare
 // enumeration of the same drawing gives the ratio.
+#include "BenchTable.h"
 #include "HostFixtures.h"
 #include "platform/framework/TestResponder.h"
 #include "splinta/model/CurrentVariation.h"
@@ -18,6 +19,10 @@
 #include <cstddef>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // The working files land in a scratch folder, the current directory while the scene lives.
@@ -27,14 +32,17 @@ struct Scene {
     fw::TestResponder responder;
     CSetOfVariants variants;
     std::vector<uint8_t> stream;
+    long entities = 0; // exploding entities in the stream
 
     Scene()
     {
         support::InProcessModule::RegisterApplication();
         variants.ResetVariations();
-        benchhost::SpreadOverStandardAxes(
-            variants[0].m_axes, assembly.Drawing(),
-            [](CExplodingEntity& entity, int slot) { entity.m_percentage = 10.0 + slot % 90; });
+        benchhost::SpreadOverStandardAxes(variants[0].m_axes, assembly.Drawing(),
+                                          [this](CExplodingEntity& entity, int slot) {
+                                              entity.m_percentage = 10.0 + slot % 90;
+                                              ++entities;
+                                          });
         FileStream_t memory(stream);
         variants.Write(memory);
     }
@@ -57,6 +65,7 @@ void WriteStream(benchmark::State& state)
         benchmark::DoNotOptimize(bytes.data());
     }
     state.counters["bytes"] = static_cast<double>(bytes.size());
+    benchtable::Describe(state, benchtable::Row("write the stream in memory", scene.entities));
 }
 
 void ReadStream(benchmark::State& state)
@@ -74,6 +83,8 @@ void ReadStream(benchmark::State& state)
         for (const CExplodingEntity& entity : axis.m_entities)
             found += entity.m_handle != 0;
     state.counters["found"] = found;
+    benchtable::Describe(state,
+                         benchtable::Row("read the stream from memory, with reconnection", scene.entities));
 }
 
 void SaveIntoDrawing(benchmark::State& state)
@@ -83,6 +94,8 @@ void SaveIntoDrawing(benchmark::State& state)
     for (auto _ : state)
         if (!SaveExplodeData(file, scene.variants))
             state.SkipWithError("the save failed");
+    benchtable::Describe(
+        state, benchtable::Row("save into the drawing", scene.entities).Reference("RawWrite").AtMost(3));
 }
 
 void LoadFromDrawing(benchmark::State& state)
@@ -100,6 +113,52 @@ void LoadFromDrawing(benchmark::State& state)
     for (const CExplodeAxis& axis : loaded[0].m_axes)
         entities += axis.m_entities.GetSize();
     state.counters["entities"] = entities;
+    benchtable::Describe(
+        state,
+        benchtable::Row("load from the drawing, with reconnection", scene.entities).Reference("RawRead"));
+}
+
+// The references: the same bytes written to and read from a file of the working folder with plain
+// system calls.
+constexpr const char* kRawFile = "raw-stream.bin";
+
+void RawWrite(benchmark::State& state)
+{
+    Scene& scene = TheScene();
+    for (auto _ : state) {
+        const int fd = ::open(kRawFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const auto size = static_cast<ssize_t>(scene.stream.size());
+        if (fd < 0 || ::write(fd, scene.stream.data(), scene.stream.size()) != size)
+            state.SkipWithError("the raw write failed");
+        ::close(fd);
+    }
+    state.counters["bytes"] = static_cast<double>(scene.stream.size());
+    benchtable::Describe(state, benchtable::Row("raw write of the same bytes", scene.entities));
+}
+
+void RawRead(benchmark::State& state)
+{
+    Scene& scene = TheScene();
+    {
+        const int fd = ::open(kRawFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || ::write(fd, scene.stream.data(), scene.stream.size()) < 0)
+            state.SkipWithError("the raw write failed");
+        ::close(fd);
+    }
+    std::vector<uint8_t> bytes;
+    for (auto _ : state) {
+        const int fd = ::open(kRawFile, O_RDONLY);
+        struct stat info {};
+        if (fd < 0 || ::fstat(fd, &info) != 0)
+            state.SkipWithError("the raw read failed");
+        bytes.resize(static_cast<size_t>(info.st_size));
+        if (::read(fd, bytes.data(), bytes.size()) != info.st_size)
+            state.SkipWithError("the raw read failed");
+        ::close(fd);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+    benchtable::Describe(state, benchtable::Row("raw read of the same bytes", scene.entities));
 }
 
 void BareEnumeration(benchmark::State& state)
@@ -114,6 +173,8 @@ BENCHMARK(WriteStream)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadStream)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveIntoDrawing)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadFromDrawing)->Unit(benchmark::kMillisecond);
+BENCHMARK(RawWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(RawRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareEnumeration)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
