@@ -304,7 +304,8 @@ bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(f.flush());
+    f.close(); // a full disk may show only here
+    return !f.fail();
 }
 } // namespace
 
@@ -325,6 +326,7 @@ bool Drawing::OfferWorkingFile(Entity& e)
             return false;
     }
     if (!WriteWhole(WorkingPath(e), e.content)) {
+        std::remove(WorkingPath(e).c_str()); // a cut copy would read as the file's content
         e.workingName.clear();
         return false;
     }

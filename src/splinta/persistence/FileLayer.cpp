@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
@@ -192,10 +193,14 @@ bool EnsureBuffer(FileSlot_t* h)
     return true;
 }
 
+// Leaves a buffer of read data alone: its unread bytes are still the next bytes of the file.
 bool FlushWrites(FileSlot_t* h)
 {
+    if ((h->m_bufferState & ZL_BUF_WRITE) == 0) {
+        return true;
+    }
     bool whole = true;
-    if ((h->m_bufferState & ZL_BUF_WRITE) != 0 && h->m_bufferCount > 0) {
+    if (h->m_bufferCount > 0) {
         whole = WriteAll(h->m_descriptor, h->m_buffer, h->m_bufferCount) == h->m_bufferCount;
         if (!whole) {
             h->m_writeFailed = true;
@@ -426,13 +431,18 @@ bool FileClose(FileSlot_t*& handle)
     }
     FlushWrites(h);
     GiveBackReadData(h);
-    ::close(h->m_descriptor);
+    bool closed = !h->m_writeFailed;
+    // The system may report a failed write-out only here (a network or full file system).
+    if (::close(h->m_descriptor) != 0) {
+        g_lastError = errno;
+        closed = false;
+    }
     if ((h->m_bufferState & ZL_BUF_OWNED) != 0) {
         delete[] h->m_buffer;
     }
     g_identity[SlotIndex(h)] = SlotIdentity{};
     *h = FileSlot_t{};
-    return true;
+    return closed;
 }
 
 bool FileExists(const char* name)
@@ -446,7 +456,11 @@ int FileDelete(const char* name)
     if (!FileOpen(h, name, ZL_WRITE | ZL_RECORDED)) {
         return -1;
     }
+    // Nothing was written through it: a failing close says nothing about the file, and must not
+    // hide the error that made a caller delete it.
+    const int error = g_lastError;
     FileClose(h);
+    g_lastError = error;
     return ::unlink(name) == 0 ? 0 : -1;
 }
 
@@ -480,6 +494,33 @@ bool FileFlush(FileSlot_t* h)
     }
     FlushWrites(h);
     return !h->m_writeFailed;
+}
+
+bool FileCommit(FileSlot_t* h)
+{
+    if (!FileFlush(h)) {
+        return false;
+    }
+    while (::fsync(h->m_descriptor) != 0) {
+        if (errno != EINTR) {
+            g_lastError = errno;
+            h->m_writeFailed = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+int FileRename(const char* from, const char* to)
+{
+    if (from == nullptr || to == nullptr) {
+        return -1;
+    }
+    if (::rename(from, to) != 0) {
+        g_lastError = errno;
+        return -1;
+    }
+    return 0;
 }
 
 int32_t FileLength(FileSlot_t* h)

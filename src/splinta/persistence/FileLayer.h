@@ -70,7 +70,9 @@ uint32_t FileWrite(FileSlot_t* handle, const void* source, uint32_t n);
 int32_t FileTell(FileSlot_t* handle);
 // To an absolute position, after writing out pending data or dropping read data.
 bool FileSeek(FileSlot_t* handle, int32_t position);
-// True if a file was open; the handle becomes null. Pending data are written out first.
+// True if a file was open and closed cleanly; the handle becomes null. Pending data are written out
+// first. False also when that write-out, an earlier one, or the system's close failed (the last
+// error then holds the system's reason): a file written through the handle may be incomplete.
 bool FileClose(FileSlot_t*& handle);
 bool FileExists(const char* name);
 // 0 on success, -1 if the name cannot be opened (mode 0x05) or removed.
@@ -83,8 +85,15 @@ int FileLastError();
 // buffer makes the layer allocate one of that size on first use (size 0: unbuffered). Fails with
 // 1011 when the file already has a buffer.
 bool FileSetBuffer(FileSlot_t* handle, void* buffer, uint32_t size);
-// Writes out pending data. False if this or any earlier write-out of the file fell short.
+// Writes out pending data; a buffer of read data keeps its unread bytes and the position. False if
+// this or any earlier write-out of the file fell short.
 bool FileFlush(FileSlot_t* handle);
+// FileFlush, then makes the system put the file's bytes on the disk (fsync). False, with the
+// system's reason as the last error, when either fails.
+bool FileCommit(FileSlot_t* handle);
+// Renames a file, replacing one of the new name in one step. 0 on success, -1 with the system's
+// reason as the last error.
+int FileRename(const char* from, const char* to);
 // Logical length of the file (bytes on disk, or up to the end of pending writes); -1 for no file.
 int32_t FileLength(FileSlot_t* handle);
 

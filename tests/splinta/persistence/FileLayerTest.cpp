@@ -82,6 +82,26 @@ TEST_F(FileLayerTest, SmallReadFillsTheBufferAndSeekReadsAgain)
     EXPECT_EQ(FileTell(h), 600);
 }
 
+// A flush concerns pending writes only: read-ahead stays, and the next read goes on where it was.
+TEST_F(FileLayerTest, FlushKeepsTheReadPositionAndTheUnreadBytes)
+{
+    const std::string data = Bytes600();
+    for (uint16_t mode : {uint16_t{0x80}, uint16_t{0x02}}) {
+        SCOPED_TRACE(mode);
+        FileSlot_t* h = Open(dir.Write("flush.bin", data), mode);
+        ASSERT_NE(h, nullptr);
+        char first[10];
+        ASSERT_EQ(FileRead(h, first, 10), 10u);
+        EXPECT_TRUE(FileFlush(h));
+        EXPECT_EQ(FileTell(h), 10);
+        std::string next(20, '\0');
+        ASSERT_EQ(FileRead(h, next.data(), 20), 20u);
+        EXPECT_EQ(next, data.substr(10, 20));
+        FileClose(open.back());
+        open.pop_back();
+    }
+}
+
 TEST_F(FileLayerTest, ReadDataIsGivenBackBeforeAWriteAndWritesFlushBeforeAReadOrSeek)
 {
     const std::string path = dir.Write("rw.bin", Bytes600());

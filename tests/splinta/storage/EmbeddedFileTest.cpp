@@ -220,11 +220,12 @@ TEST_F(EmbeddedFile, AnEmbeddedFileWithoutWorkingNameIsPassedOverAndAnotherCreat
     EXPECT_TRUE(ExplodeDataEntities().empty());
 }
 
-TEST_F(EmbeddedFile, ASaveThatTheDiskRefusesFailsAndKeepsTheModifiedFlag)
+TEST_F(EmbeddedFile, ASaveThatTheDiskRefusesFailsAndKeepsTheModifiedFlagAndTheStoredData)
 {
     CZorvEmbeddedFile file(kExplodeDataFileName);
     CSetOfVariants variants = Edited();
     ASSERT_TRUE(SaveExplodeData(file, variants));
+    const std::vector<uint8_t> stored = Written(variants);
     variants[1].m_name = "Edited after the save";
     variants.SetModified();
     {
@@ -237,7 +238,27 @@ TEST_F(EmbeddedFile, ASaveThatTheDiskRefusesFailsAndKeepsTheModifiedFlag)
     EXPECT_FALSE(LastExplodeDataSave().m_succeeded);
     EXPECT_EQ(LastExplodeDataSave().m_fileError, EFBIG);
     EXPECT_EQ(FileLastError(), EFBIG);
-    EXPECT_LT(ReadFileBytes(WorkingPath(*ExplodeDataEntities()[0])).size(), Written(variants).size());
+    ASSERT_EQ(ExplodeDataEntities().size(), 1u);
+    EXPECT_EQ(ReadFileBytes(WorkingPath(*ExplodeDataEntities()[0])), stored) << "the old data stay whole";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder.Path()), {}), 1)
+        << "nothing but the working file is left in the folder";
+
+    EXPECT_TRUE(SaveExplodeData(file, variants)) << "a retry after the fault succeeds";
+    EXPECT_EQ(ReadFileBytes(WorkingPath(*ExplodeDataEntities()[0])), Written(variants));
+}
+
+TEST_F(EmbeddedFile, AFailedFirstSaveLeavesNoEmbeddedFile)
+{
+    CZorvEmbeddedFile file(kExplodeDataFileName);
+    CSetOfVariants variants = Edited();
+    {
+        FileSizeLimit full(64);
+        EXPECT_FALSE(SaveExplodeData(file, variants));
+    }
+    EXPECT_EQ(FileLastError(), EFBIG);
+    EXPECT_TRUE(ExplodeDataEntities().empty()) << "no entity whose content could not be read";
+    EXPECT_TRUE(std::filesystem::is_empty(m_folder.Path())) << "no local file left over";
+    EXPECT_TRUE(variants.IsModified());
 }
 
 TEST_F(EmbeddedFile, ASaveWhoseLocalFileCannotBeMadeFailsWithoutEmbedding)

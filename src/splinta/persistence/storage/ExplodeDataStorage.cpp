@@ -24,15 +24,6 @@ std::vector<uint8_t> ReadWhole(FileSlot_t* file)
     return bytes;
 }
 
-bool WriteWhole(FileSlot_t* file, const std::vector<uint8_t>& bytes)
-{
-    const auto size = static_cast<uint32_t>(bytes.size());
-    bool whole = FileWrite(file, bytes.data(), size) == size;
-    // The flush also reports a write-out that fell short earlier.
-    whole = FileFlush(file) && whole;
-    return whole;
-}
-
 bool RecordSave(bool succeeded)
 {
     g_lastSave.m_attempted = true;
@@ -68,10 +59,10 @@ bool SaveExplodeData(CZorvEmbeddedFile& file, CSetOfVariants& variants)
         FileStream_t memory(bytes);
         variants.Write(memory);
     }
-    if (!file.Open(kEmbeddedSaveMode, false))
-        return RecordSave(false);
-    const bool written = WriteWhole(file.Handle(), bytes);
-    file.Close();
+    // The first save embeds a local file that already holds the whole stream, so that a failed
+    // first save leaves no embedded file that cannot be read; later saves replace the working
+    // file's content in one step.
+    const bool written = file.FindInDrawing() ? file.ReplaceContent(bytes) : file.CreateInDrawing(bytes);
     if (!written)
         return RecordSave(false);
     variants.SetModified(false);

@@ -1,9 +1,11 @@
 // Loading and saving the explode data of the drawing: the one embedded file "$$Splinta$$.splx"
 // whose working file holds the keyword stream of the whole set of variations.
 //
-// A save is a save only when every byte reached the working file: the stream is built in memory,
-// written in one go and flushed, and any shortfall (a full disk, for instance) makes the save fail
-// with the file layer's last error set and the modified flag left as it was. The outcome of the
+// A save is a save only when every byte reached the disk: the stream is built in memory and written
+// in one go to a file beside the working file, flushed, synced and closed, and only then renamed
+// over the working file (the first save embeds a local file that holds the whole stream). Any
+// failure (a full disk, an error at close, a refused rename) makes the save fail with the file
+// layer's last error set, the working file as it was and the modified flag left as it was. The outcome of the
 // last save is kept, so that a caller that had no use for the answer at the time (the dialog's
 // Cancel path) can still report a failed save.
 #pragma once

@@ -92,21 +92,50 @@ bool CZorvEmbeddedFile::FindInDrawing()
     return m_found;
 }
 
-void CZorvEmbeddedFile::CreateInDrawing()
+bool CZorvEmbeddedFile::WriteWholeFile(const std::string& path, const std::vector<uint8_t>& content)
+{
+    FileSlot_t* file = nullptr;
+    if (!FileOpen(file, path.c_str(), kEmbeddedSaveMode))
+        return false;
+    const auto size = static_cast<uint32_t>(content.size());
+    bool whole = size == 0 || FileWrite(file, content.data(), size) == size;
+    whole = FileCommit(file) && whole;
+    whole = FileClose(file) && whole;
+    if (!whole)
+        FileDelete(path.c_str());
+    return whole;
+}
+
+bool CZorvEmbeddedFile::CreateInDrawing(const std::vector<uint8_t>& content)
 {
     EmbeddedFileData_t data{};
     std::memcpy(data.m_name, m_name.data(), std::min(m_name.size(), sizeof data.m_name - 1));
 
-    FileSlot_t* local = nullptr;
-    if (!FileOpen(local, m_name.c_str(), kEmbeddedSaveMode))
-        return;
-    FileClose(local);
-
-    if (AddEntity(ENTITY_EMBEDDED_FILE, nullptr, &data, 0, nullptr, 0) == 0)
-        return;
+    if (!WriteWholeFile(m_name, content))
+        return false;
+    if (AddEntity(ENTITY_EMBEDDED_FILE, nullptr, &data, 0, nullptr, 0) == 0) {
+        DeleteLocalFile();
+        return false;
+    }
     RefreshDisplay();
     FindInDrawing();
     DeleteLocalFile();
+    return m_found;
+}
+
+bool CZorvEmbeddedFile::ReplaceContent(const std::vector<uint8_t>& content)
+{
+    Close();
+    if (!m_found)
+        return false;
+    const std::string fresh = m_workingName + ".new";
+    if (!WriteWholeFile(fresh, content))
+        return false;
+    if (FileRename(fresh.c_str(), m_workingName.c_str()) != 0) {
+        FileDelete(fresh.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool CZorvEmbeddedFile::Open(uint16_t mode, bool noCreate)

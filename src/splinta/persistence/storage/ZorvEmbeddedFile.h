@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #pragma pack(push, 1)
 // The type-specific data of an embedded-file entity (record offset 32).
@@ -39,9 +40,16 @@ public:
     // Looks for an embedded file of this name that has a working name (case-sensitive); takes the
     // first such working name. Returns (and keeps) whether one was found.
     bool FindInDrawing();
-    // Embeds an empty local file of this name (created in the current directory and deleted again
-    // once the host took it) and finds the new entity's working name.
-    void CreateInDrawing();
+    // Embeds a local file of this name holding content (created in the current directory and
+    // deleted again once the host took it) and finds the new entity's working name. Nothing is
+    // embedded unless the local file took every byte. Returns whether the new entity was found.
+    bool CreateInDrawing(const std::vector<uint8_t>& content = {});
+    // Replaces the content of the embedded file found last (FindInDrawing) as a whole: the bytes go to a
+    // file beside it, which is flushed to the disk and only then renamed over the working file, so
+    // the working file (same name, so the host sees nothing new) holds either the old content or
+    // the new, never a part. False, with the file layer's last error set, when not found or not
+    // written; the working file is then as it was.
+    bool ReplaceContent(const std::vector<uint8_t>& content);
     // Finds the embedded file (creating it unless noCreate) and opens its working file in mode.
     bool Open(uint16_t mode, bool noCreate);
     void Close();
@@ -55,6 +63,10 @@ public:
     bool Found() const { return m_found; }
 
 private:
+    // Writes the whole file, flushed to the disk and closed; on failure it is removed again and the
+    // file layer's last error tells why.
+    static bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& content);
+
     std::string m_name;
     std::string m_workingName;
     bool m_found = false;
