@@ -292,8 +292,7 @@ std::string Host::ApplicationName(uint16_t id) const
 std::optional<uint8_t> Host::HighlightColour(uint32_t handle) const
 {
     for (auto it = m_sets.rbegin(); it != m_sets.rend(); ++it)
-        if (it->second.shown && std::find(it->second.entities.begin(), it->second.entities.end(), handle) !=
-                                    it->second.entities.end())
+        if (it->second.shown && it->second.entities.count(handle) != 0)
             return it->second.colour;
     return std::nullopt;
 }

@@ -98,12 +98,14 @@ public:
     const std::vector<std::string>& CommandNames() const { return m_commandNames; }
     const std::vector<std::string>& ApplicationNames() const { return m_applications; }
 
+    // Hashed: a module adds a whole axis of 100 000 entities one call at a time, and the view asks
+    // for every entity it draws.
     struct HighlightSet {
-        std::vector<uint32_t> entities;
+        std::unordered_set<uint32_t> entities;
         uint8_t colour = 0;
         bool shown = false;
         bool hiding = false;
-        std::vector<uint64_t> hidden; // serials this set made invisible
+        std::unordered_set<uint64_t> hidden; // serials this set made invisible
     };
     const std::map<uint32_t, HighlightSet>& HighlightSets() const { return m_sets; }
     // The colour of the most recently created shown set holding the entity.

@@ -474,7 +474,7 @@ uint32_t Host::OpHighlight(uint32_t code, uint8_t* b)
     auto hide = [&](uint32_t handle) {
         if (Entity* e = m_drawing->Find(handle)) {
             e->visible = false;
-            set.hidden.push_back(e->serial);
+            set.hidden.insert(e->serial);
         }
     };
     switch (code) {
@@ -486,19 +486,16 @@ uint32_t Host::OpHighlight(uint32_t code, uint8_t* b)
         return 1;
     case op::AddToHighlightSet: {
         uint32_t h = Get32(b, blk::HighlightSet::Entity);
-        if (std::find(set.entities.begin(), set.entities.end(), h) == set.entities.end()) {
-            set.entities.push_back(h);
-            if (set.hiding)
-                hide(h);
-        }
+        if (set.entities.insert(h).second && set.hiding)
+            hide(h);
         return 1;
     }
     case op::RemoveFromHighlightSet: {
         uint32_t h = Get32(b, blk::HighlightSet::Entity);
-        set.entities.erase(std::remove(set.entities.begin(), set.entities.end(), h), set.entities.end());
+        set.entities.erase(h);
         if (Entity* e = m_drawing->Find(h); e && set.hiding) {
             e->visible = true;
-            set.hidden.erase(std::remove(set.hidden.begin(), set.hidden.end(), e->serial), set.hidden.end());
+            set.hidden.erase(e->serial);
         }
         return 1;
     }
