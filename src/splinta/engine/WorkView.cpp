@@ -49,13 +49,13 @@ uint32_t MoveAndRecordAction(_entity* record, MatrixRecord_t* transform, void* c
 
 uint32_t MoveBackAction(_entity* record, MatrixRecord_t* transform, void* context)
 {
-    auto* shifts = static_cast<CRefArray<CVector3D>*>(context);
-    const CVector3D v = shifts->GetAt(0);
+    auto* back = static_cast<WorkViewReturn*>(context);
+    const CVector3D v = back->m_shifts.GetAt(back->m_next);
     transform->Set(0, 3, -v.m_x);
     transform->Set(1, 3, -v.m_y);
     transform->Set(2, 3, -v.m_z);
     const uint32_t handle = MoveEntityAction(record, transform, nullptr);
-    shifts->RemoveAt(0);
+    ++back->m_next;
     return handle;
 }
 
@@ -69,6 +69,12 @@ void ExplodeForWorkView(CSetOfAxes& axes, int s)
 void RevertWorkView(CSetOfAxes& axes, int s)
 {
     BeforeMoveBack();
-    ApplyExplosion(axes, s, MoveBackAction, &axes.m_workViewShifts);
+    // The list is consumed also when the way back stops early.
+    struct Consume {
+        CRefArray<CVector3D>& m_list;
+        ~Consume() { m_list.RemoveAll(); }
+    } consume{axes.m_workViewShifts};
+    WorkViewReturn back{axes.m_workViewShifts};
+    ApplyExplosion(axes, s, MoveBackAction, &back);
     RebuildDisplay();
 }

@@ -7,6 +7,9 @@
 //   ExplodeForWorkView(axes, s); MakeWorkView(captured view); RevertWorkView(axes, s); RequestRefresh().
 // Afterwards every entity stands where it stood before (within the rounding of a move there and back).
 
+#include "splinta/geometry/Vector3D.h"
+#include "splinta/model/RefArray.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -32,7 +35,12 @@ int MakeWorkView(const void* capturedView);
 // consumed) and rebuilds the display.
 void RevertWorkView(CSetOfAxes& axes, int s);
 
-// Per-entity actions of the two visits; context is the set's shift list (CRefArray<CVector3D>*).
-// MoveBackAction with an empty list is a programming error (std::invalid_argument).
+// Per-entity actions of the two visits. MoveAndRecordAction's context is the set's shift list
+// (CRefArray<CVector3D>*); MoveBackAction's is a WorkViewReturn, which walks the list by index.
+// MoveBackAction past the end of the list is a programming error (std::invalid_argument).
+struct WorkViewReturn {
+    const CRefArray<CVector3D>& m_shifts;
+    int m_next = 0;
+};
 uint32_t MoveAndRecordAction(_entity* record, MatrixRecord_t* transform, void* context);
 uint32_t MoveBackAction(_entity* record, MatrixRecord_t* transform, void* context);
