@@ -9,9 +9,13 @@
 #include "splinta/plugin/entities/EntityRecord.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
+
+// A level value this close to 0 is 0, so that no rounding residue reads back as negative.
+constexpr double kZeroPercentage = 1e-9;
 
 // Near and far of one drawing entity: the distances of its body's two world corners from the plane
 // (when plane is given) or from the centre.
@@ -108,17 +112,24 @@ void AssignPercentages(CExplodeAxis& axis, double start, double end)
     if (levels <= 1)
         return;
 
+    // Each level's value is worked out from its number rather than summed step by step, and the
+    // last is end itself: a residue of the sum (start 100, end 0 gives -1.4e-14) would be read back
+    // as a negative percentage, which the upgrade of older data moves to the opposite axis.
     const double step = (end - start) / (levels - 1);
-    double current = start;
+    auto levelValue = [&](int level) {
+        const double value = level == levels - 1 ? end : start + level * step;
+        return std::fabs(value) < kZeroPercentage ? 0.0 : value;
+    };
+    int level = 0;
     near0 = list[order.front()].m_near;
     far0 = list[order.front()].m_far;
     for (int i : order) {
         if (!SameLevel(list[i], near0, far0)) {
             near0 = list[i].m_near;
             far0 = list[i].m_far;
-            current += step;
+            ++level;
         }
-        list[i].m_entity->m_percentage = current;
+        list[i].m_entity->m_percentage = levelValue(level);
     }
     RefreshDisplay();
 }

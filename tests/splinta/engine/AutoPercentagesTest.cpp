@@ -51,13 +51,19 @@ TEST_F(AutoPercentagesTest, SpreadsPercentagesOverTheDistinctLevels)
          nullptr},
         {"start above end", {{0, 10}, {5, 30}, {20, 40}}, 100, 0, {100, 50, 0}, nullptr},
         {"one level changes nothing", {{0, 10}, {0, 10}}, 0, 100, {50, 50}, nullptr},
-        // The step is added level by level: the last level ends one rounding above 100.
+        // Each level is start plus its number of steps, the last one end itself: summing the step
+        // level by level would end one rounding above 100, or a residue below 0.
         {"seven levels",
          {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6}, {0, 7}},
          0,
          100,
-         {0, 16.666666666666668, 33.333333333333336, 50, 66.66666666666667, 83.33333333333334,
-          100.00000000000001},
+         {0, 16.666666666666668, 33.333333333333336, 50, 66.66666666666667, 83.33333333333334, 100},
+         nullptr},
+        {"falling to zero",
+         {{0, 1}, {0, 2}, {0, 3}, {0, 4}},
+         100,
+         0,
+         {100, 66.66666666666666, 33.33333333333333, 0},
          nullptr},
         {"path along x", {{20, 40}, {0, 10}, {5, 30}}, 0, 100, {100, 0, 50}, &alongX},
         {"path against x", {{20, 40}, {0, 10}, {5, 30}}, 0, 100, {0, 100, 50}, &againstX},
