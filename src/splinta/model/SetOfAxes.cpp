@@ -2,11 +2,10 @@
 
 #include "platform/framework/ErrorBoundary.h"
 #include "splinta/model/EntityElementId.h"
-#include "splinta/settings/AppSettings.h"
 #include "splinta/plugin/HostOps.h"
 #include "splinta/plugin/entities/EntityRecord.h"
+#include "splinta/settings/AppSettings.h"
 
-#include <climits>
 #include <cstddef>
 #include <unordered_map>
 #include <utility>
@@ -55,22 +54,32 @@ void CSetOfAxes::CreateStandardAxes()
         MakeStandard((*this)[i], i);
 }
 
-void CSetOfAxes::AddMissingStandardAxes(int index)
+bool CSetOfAxes::AddMissingStandardAxes(int index)
 {
+    bool added = false;
     while (GetSize() <= index && GetSize() < kStandardAxisCount) {
         CExplodeAxis axis;
         MakeStandard(axis, GetSize());
         Add(std::move(axis));
+        added = true;
     }
+    return added;
 }
 
 void CSetOfAxes::AfterLoad()
 {
     UpgradeNegativePercentages();
+    // Dropping a lost path turns its axis into a plain one along Z, and a swap can bring another
+    // axis to a source index: what the upgrade would then do on the next load it does now, so that
+    // a load of saved data changes nothing. A further pass changes something only on damaged
+    // data; the bound keeps such data from looping.
     SyncWithDrawing();
+    constexpr int kMaxPasses = 8;
+    for (int pass = 0; pass < kMaxPasses && UpgradeNegativePercentages(); ++pass) {
+    }
 }
 
-void CSetOfAxes::UpgradeNegativePercentages()
+bool CSetOfAxes::UpgradeNegativePercentages()
 {
     struct Step {
         int m_source;
@@ -79,25 +88,34 @@ void CSetOfAxes::UpgradeNegativePercentages()
     };
     const Step steps[] = {{0, 3, {1.0, 0.0, 0.0}}, {1, 4, {0.0, 1.0, 0.0}}, {2, 5, {0.0, 0.0, 1.0}}};
 
+    bool changed = false;
+    auto along = [this](int i, const CVector3D& v) {
+        return i < GetSize() && (*this)[i].m_kind == KIND_AXIS && IsSamePoint((*this)[i].m_vector, v);
+    };
     for (const Step& step : steps) {
         const int s = step.m_source;
         const int t = step.m_target;
         // Damaged or very old data may lack the source axis too: it is made like the targets.
-        AddMissingStandardAxes(s);
+        changed = AddMissingStandardAxes(s) || changed;
         // Axes are fetched by index every time: inserting, swapping and adding relocate them.
-        if ((*this)[s].m_kind == KIND_AXIS && IsSamePoint((*this)[s].m_vector, step.m_direction)) {
-            (*this)[s].m_standard = true;
+        if (along(s, step.m_direction)) {
+            if (!(*this)[s].m_standard) {
+                (*this)[s].m_standard = true;
+                changed = true;
+            }
             CVector3D opposite = Scaled(step.m_direction, -1.0);
             opposite.SnapToZero();
-            bool found = false;
-            for (int i = 0; i < GetSize(); ++i) {
-                if ((*this)[i].m_kind != KIND_AXIS || !IsSamePoint((*this)[i].m_vector, opposite))
+            // An opposite axis already at the target (current data) stays, and so do the others
+            // along it: swapping each of them in turn would exchange them again on every load.
+            const bool inPlace = along(t, opposite);
+            bool found = inPlace;
+            for (int i = 0; !inPlace && i < GetSize(); ++i) {
+                if (i == t || !along(i, opposite))
                     continue;
                 found = true;
-                if (i != t) {
-                    AddMissingStandardAxes(t);
-                    std::swap((*this)[i], (*this)[t]);
-                }
+                AddMissingStandardAxes(t);
+                std::swap((*this)[i], (*this)[t]);
+                changed = true;
             }
             if (!found) {
                 // Older data may stop before the target: the standard axes in between come first,
@@ -107,6 +125,7 @@ void CSetOfAxes::UpgradeNegativePercentages()
                 MakeStandard(axis, t);
                 axis.m_vector = opposite;
                 InsertAt(t, axis);
+                changed = true;
             }
         }
 
@@ -120,6 +139,7 @@ void CSetOfAxes::UpgradeNegativePercentages()
             }
             if (parent < 0)
                 break;
+            changed = true;
             AddMissingStandardAxes(t);
             CSetOfExplodingEntities& source = (*this)[s].m_entities;
             CSetOfExplodingEntities& target = (*this)[t].m_entities;
@@ -145,6 +165,7 @@ void CSetOfAxes::UpgradeNegativePercentages()
             source.RemoveAt(parent);
         }
     }
+    return changed;
 }
 
 namespace {
@@ -177,16 +198,15 @@ uint32_t Resolve(const _entity& record, Reconnection& r)
         return 0;
     auto it = r.m_waiting.find(id);
     if (it != r.m_waiting.end()) {
-        // The first entity (in set order) lacking this ID's handle gets it, and so does every path
-        // axis waiting for it up to and including that entity's axis (every one if none waits).
+        // Every path axis waiting for this ID gets it, whichever axis the entity serves: a path
+        // left without its handle would be dropped to a plain axis and saved so.
         Waiting& w = it->second;
-        const bool serves = w.m_nextEntity < w.m_entities.size();
-        const int lastAxis = serves ? w.m_entities[w.m_nextEntity].first : INT_MAX;
-        while (w.m_nextPath < w.m_paths.size() && w.m_paths[w.m_nextPath] <= lastAxis) {
-            (*r.m_axes)[w.m_paths[w.m_nextPath++]].m_pathHandle = record.m_handle;
+        for (; w.m_nextPath < w.m_paths.size(); ++w.m_nextPath) {
+            (*r.m_axes)[w.m_paths[w.m_nextPath]].m_pathHandle = record.m_handle;
             --r.m_missing;
         }
-        if (serves) {
+        // The first entity (in set order) lacking this ID's handle gets it.
+        if (w.m_nextEntity < w.m_entities.size()) {
             auto [axis, index] = w.m_entities[w.m_nextEntity++];
             CExplodingEntity& entity = (*r.m_axes)[axis].m_entities[index];
             entity.m_handle = record.m_handle;

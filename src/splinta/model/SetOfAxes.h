@@ -40,12 +40,14 @@ public:
     // Inserts a copy of axis at index; at or beyond the end the set first grows with default axes.
     using CRefArray<CExplodeAxis>::InsertAt;
 
-    // After reading: UpgradeNegativePercentages, then SyncWithDrawing.
+    // After reading: UpgradeNegativePercentages, SyncWithDrawing, then the upgrade again until it
+    // changes nothing, so that saving and loading again gives the same set.
     void AfterLoad();
     // Older data kept an entity meant to move against a coordinate axis with a negative percentage
     // on the positive axis; this moves such entities (with their groups) to the negative standard
-    // axis with the percentage made positive, creating standard axes the data lack.
-    void UpgradeNegativePercentages();
+    // axis with the percentage made positive, creating standard axes the data lack. True if
+    // anything changed; on current data it changes nothing.
+    bool UpgradeNegativePercentages();
     // Finds the drawing entities of every path and entity again: first by their handles, then, for
     // whatever is missing, by element ID in one enumeration of the drawing.
     void ReconnectToDrawing();
@@ -64,8 +66,9 @@ public:
     void Read(FileStream_t& stream);
 
 private:
-    // Appends the standard axes of the table for every missing index up to and including index.
-    void AddMissingStandardAxes(int index);
+    // Appends the standard axes of the table for every missing index up to and including index;
+    // true if it added any.
+    bool AddMissingStandardAxes(int index);
 };
 
 // Run by the host for each drawing entity of an accepted type during ReconnectToDrawing's

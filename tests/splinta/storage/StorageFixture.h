@@ -6,13 +6,13 @@
 #include "host/core/Host.h"
 #include "platform/framework/TestResponder.h"
 #include "splinta/model/SetOfVariants.h"
-#include "splinta/settings/AppSettings.h"
 #include "splinta/persistence/KeywordStream.h"
 #include "splinta/plugin/ElementId.h"
 #include "splinta/plugin/Entry.h"
 #include "splinta/plugin/HostGate.h"
 #include "splinta/plugin/HostOps.h"
 #include "splinta/plugin/ModuleName.h"
+#include "splinta/settings/AppSettings.h"
 #include "support/DrawingEntities.h"
 #include "support/InProcessModule.h"
 #include "support/TempFolder.h"
@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,24 @@ inline std::vector<uint8_t> Fixture(const std::string& name)
     const std::filesystem::path path = std::filesystem::path(SPLINTA_TEST_DATA) / "explode" / name;
     EXPECT_TRUE(std::filesystem::exists(path)) << path;
     return ReadFileBytes(path);
+}
+
+inline std::string FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at])
+        ++at;
+    std::ostringstream out;
+    out << "sizes " << a.size() << " and " << b.size() << ", first difference at byte " << at;
+    return out.str();
+}
+
+// Two streams compared byte for byte, reported by where they part.
+inline ::testing::AssertionResult SameBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    if (a == b)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << FirstDifference(a, b);
 }
 
 inline std::vector<uint8_t> Written(const CSetOfVariants& variants)
