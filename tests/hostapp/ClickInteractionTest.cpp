@@ -45,38 +45,44 @@ protected:
 
 } // namespace
 
-TEST_F(ClickInteractionTest, SelectionTogglesByClickAndEndsByEnterOrRightClickOrIsCancelled)
+TEST_F(ClickInteractionTest, ClickSelectsShiftAddsCtrlTogglesAndEnterOrRightClickFinishes)
 {
     const QPoint left = At({-200, -50, 0}), right = At({200, -50, 0}), line = At({10, 0, 0}), empty(5, 5);
+    auto shift = [&](QPoint p) { QTest::mouseClick(&Window().View(), Qt::LeftButton, Qt::ShiftModifier, p); };
+    auto ctrl = [&](QPoint p) {
+        QTest::mouseClick(&Window().View(), Qt::LeftButton, Qt::ControlModifier, p);
+    };
     struct Case {
         const char* what;
         std::function<void()> actions;
         std::vector<uint32_t> expected;
     };
     const Case cases[] = {
-        {"two clicks, Enter",
+        {"a click replaces, Shift+click adds, Enter finishes",
          [&] {
-             Click(right);
              Click(left);
+             Click(right);
+             shift(left);
              Key(Qt::Key_Return);
          },
          {m_right, m_left}},
-        {"a second click takes it out again; a right click finishes",
+        {"Ctrl+click takes an entity out again; a right click finishes",
          [&] {
              Click(left);
-             Click(right);
-             Click(left);
+             ctrl(right);
+             ctrl(left);
              Click(right, Qt::RightButton);
          },
          {m_right}},
-        {"the mask keeps the line out, the background selects nothing",
+        {"the mask keeps the line out, a click on the background clears",
          [&] {
-             Click(line);
-             Click(empty);
              Click(left);
+             Click(empty);
+             shift(line);
+             shift(right);
              Key(Qt::Key_Enter);
          },
-         {m_left}},
+         {m_right}},
         {"Escape cancels",
          [&] {
              Click(left);
