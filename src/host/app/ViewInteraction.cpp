@@ -215,6 +215,7 @@ void ViewInteraction::SetPreselected(uint32_t handle)
     if (handle == m_preselected)
         return;
     m_preselected = handle;
+    m_view.SetPreselection(handle);
     emit PreselectionChanged(handle);
 }
 
