@@ -1,0 +1,326 @@
+// The user's actions of the "Exploded View" dialog on the host's grid of n bodies (1k, 10k, 100k), every
+// body on the first standard axis, driven as a user drives them: the dialog runs offscreen against the
+// real host core, buttons are clicked by control id, selections and loop steps come from a script.
+// Against each, "apply a state" at the same n: every entity moved once through ReplaceEntity, inside one
+// host interaction, as the module's own moves are.
+//
+// One scene per n, each with its own host, drawing and working folder; the module is connected to one
+// at a time, so a switch hands it to the other host and opens the dialog there afresh (outside the
+// timing).
+#include "BenchTable.h"
+#include "host/core/Host.h"
+#include "host/core/SampleAssembly.h"
+#include "host/core/ScriptedInteraction.h"
+#include "platform/framework/TestResponder.h"
+#include "splinta/engine/ApplyExplosion.h"
+#include "splinta/engine/ExplodeAnimation.h"
+#include "splinta/model/SetOfVariants.h"
+#include "splinta/plugin/Entry.h"
+#include "splinta/plugin/HostOps.h"
+#include "splinta/plugin/MainDialog.h"
+#include "splinta/ui/DlgExplodeData.h"
+#include "support/TempFolder.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSliderPercent = 50;
+
+CDlgExplodeData* Dialog()
+{
+    return dynamic_cast<CDlgExplodeData*>(GetMainDialog());
+}
+
+// Presses the dialog's button as the user does, then lets posted commands run.
+bool Click(int id)
+{
+    QWidget* top = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "3000" && (top == nullptr || w->isVisible()))
+            top = w;
+    auto* button = top != nullptr ? top->findChild<QAbstractButton*>(QString::number(id)) : nullptr;
+    if (button == nullptr || !button->isEnabled())
+        return false;
+    button->click();
+    QApplication::processEvents();
+    return true;
+}
+
+class Scene {
+public:
+    explicit Scene(long bodies) : m_bodies(bodies), m_host(m_folder.Path().string())
+    {
+        std::filesystem::current_path(m_folder.Path());
+        m_host.SetInteraction(&m_script);
+        m_host.SetDynamicStepLimit(1000); // a run that never stops ends instead of hanging
+        m_script.SetEventPump([] { QApplication::processEvents(); });
+        m_host.AdoptDrawing(ostrana::SampleAssembly::Grid(static_cast<size_t>(bodies)));
+        m_module = &m_host.ConnectEntry(&SplintaEntry);
+        GetSetOfVariants().ResetVariations();
+        // The user's set-up: every body onto the first axis, Close, and the drawing saved.
+        OpenDialog();
+        AddBodies();
+        Click(IDC_CLOSE);
+        m_saved = m_folder.File("assembly.prt");
+        std::string error;
+        if (m_host.SaveDrawing(m_saved, &error) != ostrana::SaveResult::Written)
+            std::fprintf(stderr, "saving the drawing failed: %s\n", error.c_str());
+        m_host.Journal().Clear();
+        OpenDialog();
+    }
+
+    long Bodies() const { return m_bodies; }
+    ostrana::Host& Host() { return m_host; }
+    ostrana::ScriptedInteraction& Script() { return m_script; }
+    const std::string& Saved() const { return m_saved; }
+    int Entities() const { return Dialog() ? Dialog()->Variation().Axes()[0].m_entities.GetSize() : 0; }
+
+    // The module to this host, the dialog open on its drawing.
+    void Enter()
+    {
+        std::filesystem::current_path(m_folder.Path());
+        m_module->Connect();
+        OpenDialog();
+    }
+    void Leave() { CloseDialog(); }
+
+    bool OpenDialog()
+    {
+        m_module->RunCommand();
+        QApplication::processEvents();
+        return Dialog() != nullptr;
+    }
+    // Notification 5: the dialog goes without a question.
+    void CloseDialog()
+    {
+        m_module->Notify(5, 0);
+        QApplication::processEvents();
+    }
+    void AddBodies()
+    {
+        std::vector<uint32_t> bodies;
+        for (uint32_t h : m_host.GetDrawing().Handles())
+            if (m_host.GetDrawing().Find(h)->type == ostrana::type::Body)
+                bodies.push_back(h);
+        m_script.QueueSelection(bodies);
+        Click(IDC_ADD_TO_AXIS);
+    }
+
+private:
+    long m_bodies;
+    support::TempFolder m_folder{"splinta-bench-dialog"};
+    ostrana::Host m_host;
+    ostrana::ScriptedInteraction m_script;
+    ostrana::ModuleConnection* m_module = nullptr;
+    std::string m_saved;
+};
+
+std::map<long, std::unique_ptr<Scene>>& Scenes()
+{
+    static std::map<long, std::unique_ptr<Scene>> scenes;
+    return scenes;
+}
+Scene* g_active = nullptr;
+
+Scene& SceneFor(long bodies)
+{
+    std::unique_ptr<Scene>& scene = Scenes()[bodies];
+    if (g_active != nullptr && g_active != scene.get())
+        g_active->Leave();
+    if (!scene) {
+        scene = std::make_unique<Scene>(bodies);
+    } else if (g_active != scene.get()) {
+        scene->Enter();
+    }
+    g_active = scene.get();
+    return *scene;
+}
+
+void Describe(benchmark::State& state, const char* what, long bodies)
+{
+    benchtable::Describe(state, benchtable::Row(what, bodies)
+                                    .Reference("ApplyState/" + std::to_string(bodies))
+                                    .AtMost(3)
+                                    .GrowthAtMost(12));
+}
+
+extern "C" uint32_t ApplyStateCallback(uint32_t)
+{
+    CSetOfAxes& axes = Dialog()->Variation().Axes();
+    std::vector<uint32_t> handles;
+    for (CExplodeAxis& axis : axes)
+        PrepareAxis(axis, handles);
+    ApplyExplosion(axes, kSliderPercent, MoveEntityAction, nullptr);
+    return 0;
+}
+
+// The reference: every entity on the axes moved once through ReplaceEntity, in one interaction.
+void ApplyState(benchmark::State& state)
+{
+    Scene& scene = SceneFor(state.range(0));
+    for (auto _ : state) {
+        RunInteractive(&ApplyStateCallback, 0);
+        state.PauseTiming();
+        scene.Host().Journal().Clear();
+        state.ResumeTiming();
+    }
+    state.counters["entities"] = scene.Entities();
+    benchtable::Describe(state, benchtable::Row("apply a state", state.range(0)));
+}
+
+// Command start on a drawing just opened again (fresh handles): the explode data are read, found
+// in the drawing by element ID, checked, and the current axis highlighted.
+void OpenOnReopenedDrawing(benchmark::State& state)
+{
+    Scene& scene = SceneFor(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.CloseDialog();
+        std::string error;
+        if (!scene.Host().OpenDrawing(scene.Saved(), &error))
+            state.SkipWithError(error.c_str());
+        state.ResumeTiming();
+        if (!scene.OpenDialog())
+            state.SkipWithError("the dialog did not open");
+    }
+    state.counters["entities"] = scene.Entities();
+    Describe(state, "open on a reopened drawing", state.range(0));
+}
+
+// All n bodies selected and added to the first axis, which held them before: they are taken off it
+// first, outside the timing.
+void AddEntitiesToAxis(benchmark::State& state)
+{
+    Scene& scene = SceneFor(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Dialog()->Variation().Axes()[0].m_entities.RemoveAll();
+        Dialog()->RefreshGridsAfterRun();
+        state.ResumeTiming();
+        scene.AddBodies();
+    }
+    state.counters["entities"] = scene.Entities();
+    Describe(state, "add n entities to an axis", state.range(0));
+}
+
+// Play, and Stop pressed at the first step.
+void StartAndStopRun(benchmark::State& state)
+{
+    Scene& scene = SceneFor(state.range(0));
+    for (auto _ : state) {
+        scene.Script().AtStep(1, [] { Click(IDC_STOP); });
+        Click(IDC_PLAY);
+    }
+    state.counters["entities"] = scene.Entities();
+    Describe(state, "start and stop a run", state.range(0));
+}
+
+// Play, and "Create work view" pressed at the first step: the drawing is moved, the view made, the
+// drawing moved back.
+void CreateWorkView(benchmark::State& state)
+{
+    Scene& scene = SceneFor(state.range(0));
+    for (auto _ : state) {
+        scene.Script().AtStep(1, [] { Click(IDC_WORK_VIEW); });
+        Click(IDC_PLAY);
+        state.PauseTiming();
+        scene.Host().Journal().Clear();
+        scene.Host().GetDrawing().CurrentLayout().views.clear();
+        state.ResumeTiming();
+    }
+    state.counters["entities"] = scene.Entities();
+    Describe(state, "create work view", state.range(0));
+}
+
+// Play, and "Save current state as..." pressed at the first step: the drawing is moved, written as a
+// part file, and the moves undone.
+void SaveCurrentStateAs(benchmark::State& state)
+{
+    Scene& scene = SceneFor(state.range(0));
+    fw::TestResponder& responder = *fw::TestResponder::Current();
+    const std::string part = (std::filesystem::current_path() / "state.prt").string();
+    for (auto _ : state) {
+        responder.QueueSaveFileAnswer(part);
+        scene.Script().AtStep(1, [] { Click(IDC_SAVE_STATE); });
+        Click(IDC_PLAY);
+        state.PauseTiming();
+        scene.Host().Journal().Clear();
+        state.ResumeTiming();
+    }
+    if (!std::filesystem::exists(part))
+        state.SkipWithError("no part file was written");
+    state.counters["entities"] = scene.Entities();
+    Describe(state, "save current state as", state.range(0));
+}
+
+// Close: the explode data stored in the drawing and the dialog gone. It opens again outside the
+// timing.
+void Close(benchmark::State& state)
+{
+    Scene& scene = SceneFor(state.range(0));
+    for (auto _ : state) {
+        GetSetOfVariants().SetModified();
+        if (!Click(IDC_CLOSE) || Dialog() != nullptr)
+            state.SkipWithError("the dialog did not close");
+        state.PauseTiming();
+        scene.OpenDialog();
+        state.ResumeTiming();
+    }
+    state.counters["entities"] = scene.Entities();
+    Describe(state, "close", state.range(0));
+}
+
+void Sizes(benchmark::internal::Benchmark* b)
+{
+    b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(ApplyState)->Apply(Sizes);
+BENCHMARK(OpenOnReopenedDrawing)->Apply(Sizes);
+BENCHMARK(AddEntitiesToAxis)->Apply(Sizes);
+BENCHMARK(StartAndStopRun)->Apply(Sizes);
+BENCHMARK(CreateWorkView)->Apply(Sizes);
+BENCHMARK(SaveCurrentStateAs)->Apply(Sizes);
+BENCHMARK(Close)->Apply(Sizes);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Offscreen, at the dialog units' 96 dpi, with a profile of its own.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    qputenv("QT_FONT_DPI", "96");
+    support::TempFolder profile("splinta-bench-profile");
+    setenv("XDG_CONFIG_HOME", profile.Path().c_str(), 1);
+    const std::filesystem::path start = std::filesystem::current_path();
+    int qtArgc = 1;
+    char name[] = "bench_dialog";
+    char* qtArgv[] = {name, nullptr};
+    QApplication app(qtArgc, qtArgv);
+    fw::TestResponder responder; // message boxes and the save dialog answer without a window
+    RegisterExplodeDataDialog();
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_active != nullptr)
+        g_active->Leave();
+    Scenes().clear();
+    std::filesystem::current_path(start);
+    return 0;
+}
