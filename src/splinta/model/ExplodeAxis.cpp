@@ -7,6 +7,7 @@
 #include "splinta/plugin/entities/EntityRecord.h"
 
 #include <cstddef>
+#include <unordered_set>
 #include <utility>
 
 CExplodeAxis::CExplodeAxis() = default;
@@ -134,28 +135,33 @@ void CExplodeAxis::AddSelectedEntities(CSetOfAxes& axes, int32_t parentId, bool 
 
 void CExplodeAxis::AppendSelection(const CEntityRecordList& records, int32_t parentId, CSetOfAxes& axes)
 {
+    // One pass, with the IDs held in hash sets: a selection of 100 000 entities must not search the
+    // axes once per entity.
+    std::unordered_set<int32_t> here; // element IDs on this axis
+    for (const CExplodingEntity& entity : m_entities)
+        here.insert(entity.ElementId());
+    std::unordered_set<int32_t> leaving; // IDs that leave every other axis
     for (const ::_entity& record : records) {
-        if (FindByHandle(record.m_handle) != -1)
-            continue; // already on this axis
-        // The drawing entity leaves any other axis of the variation, with its group links cut
-        // there. This axis holds no entity of that ID (FindByHandle said so), so the order against
-        // appending the new entity does not matter.
         int32_t id = 0;
-        if (FindElementId(record.m_handle, id)) {
-            for (CExplodeAxis& axis : axes) {
-                for (int index = axis.FindById(id); index >= 0; index = axis.FindById(id)) {
-                    axis.m_entities[index].m_parentId = 0;
-                    axis.DetachChildren(index);
-                    axis.m_entities.RemoveAt(index);
-                }
-            }
-        }
-        const int added = m_entities.Add(CExplodingEntity());
-        if (!m_entities[added].InitFromRecord(record)) {
-            m_entities.RemoveAt(added);
+        const bool hasId = FindElementId(record.m_handle, id);
+        if (hasId && here.count(id) != 0)
+            continue; // already on this axis
+        if (hasId)
+            leaving.insert(id);
+        CExplodingEntity entity;
+        if (!entity.InitFromRecord(record))
             continue;
-        }
-        m_entities[added].m_parentId = parentId;
+        entity.m_parentId = parentId;
+        here.insert(entity.ElementId());
+        m_entities.Add(entity);
+    }
+    if (leaving.empty())
+        return;
+    // The drawing entity leaves any other axis of the variation, with its group links cut there.
+    for (CExplodeAxis& axis : axes) {
+        if (&axis == this)
+            continue;
+        axis.RemoveIds(leaving);
     }
 }
 
@@ -215,16 +221,33 @@ bool CExplodeAxis::DropMissing()
         m_length = kFallbackAxisLength;
         changed = true;
     }
-    for (int index = 0; index < m_entities.GetSize();) {
-        if (m_entities[index].m_handle != 0) {
-            ++index;
-            continue;
-        }
-        DetachChildren(index);
-        m_entities.RemoveAt(index); // the next entity moves into index
+    std::unordered_set<int32_t> missing;
+    for (const CExplodingEntity& entity : m_entities)
+        if (entity.m_handle == 0)
+            missing.insert(entity.ElementId());
+    if (!missing.empty()) {
+        for (CExplodingEntity& entity : m_entities)
+            if (missing.count(entity.m_parentId) != 0)
+                entity.m_parentId = 0;
+        m_entities.RemoveIf([](const CExplodingEntity& e) { return e.m_handle == 0; });
         changed = true;
     }
     return changed;
+}
+
+void CExplodeAxis::RemoveIds(const std::unordered_set<int32_t>& ids)
+{
+    // The children of a leaving entity stay, as plain entities.
+    std::unordered_set<int32_t> gone;
+    for (const CExplodingEntity& entity : m_entities)
+        if (ids.count(entity.ElementId()) != 0)
+            gone.insert(entity.ElementId());
+    if (gone.empty())
+        return;
+    for (CExplodingEntity& entity : m_entities)
+        if (gone.count(entity.m_parentId) != 0)
+            entity.m_parentId = 0;
+    m_entities.RemoveIf([&gone](const CExplodingEntity& e) { return gone.count(e.ElementId()) != 0; });
 }
 
 uint32_t CExplodeAxis::ChooseGroupColour() const

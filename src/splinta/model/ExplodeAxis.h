@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 struct _entity;
 struct FileStream_t;
@@ -91,6 +92,8 @@ public:
     void DetachChildren(int index) { m_entities.DetachChildren(index); }
     // Removes the entity at index and closes the gap; detaching its children first is the caller's step.
     void RemoveAt(int index) { m_entities.RemoveAt(index); }
+    // Removes every entity carrying one of the IDs, in one pass; their children stay as plain entities.
+    void RemoveIds(const std::unordered_set<int32_t>& ids);
     CExplodingEntity* GetOnlyGroupParent() { return m_entities.GetOnlyGroupParent(); }
 
     // Shows every entity of the axis in that host colour index.

@@ -7,6 +7,7 @@
 // moving when the storage grows, so an element's move keeps everything it holds (host set handles
 // included); copying is where a class decides what a copy leaves out.
 
+#include <algorithm>
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -88,6 +89,12 @@ public:
             throw std::invalid_argument("CRefArray: remove of " + std::to_string(count) + " at " +
                                         std::to_string(index) + " outside " + std::to_string(GetSize()));
         m_items.erase(m_items.begin() + index, m_items.begin() + index + count);
+    }
+
+    // Destroys every element the predicate holds for, in one pass; the rest keep their order.
+    template <class Predicate> void RemoveIf(Predicate predicate)
+    {
+        m_items.erase(std::remove_if(m_items.begin(), m_items.end(), predicate), m_items.end());
     }
 
     iterator begin() { return m_items.begin(); }
