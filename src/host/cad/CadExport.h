@@ -1,0 +1,24 @@
+// Writing the drawing's bodies as a STEP assembly or a glTF scene, at their current placements,
+// with the stored assembly tree, names and colours. STEP takes each part's kept exact shape (bodies
+// without one, e.g. from the sample generator, are written from their meshes as planar faces);
+// glTF takes the meshes.
+#pragma once
+
+#include "host/core/Drawing.h"
+
+#include <string>
+
+namespace ostrana::cad {
+
+struct ExportOptions {
+    // STEP header time stamp ("2026-01-01T00:00:00"); empty: now. Fixed for reproducible files.
+    std::string timeStamp;
+};
+
+// False with a message naming the file when it cannot be written; a partly written file is removed.
+bool ExportStep(const Drawing& drawing, const std::string& path, std::string* error,
+                const ExportOptions& options = {});
+// .glb: binary; .gltf: text with its .bin beside it.
+bool ExportGltf(const Drawing& drawing, const std::string& path, std::string* error);
+
+} // namespace ostrana::cad

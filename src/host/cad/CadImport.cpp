@@ -1,0 +1,609 @@
+#include "host/cad/CadImport.h"
+
+#include "host/cad/CadDocument.h"
+#include "host/cad/CadFormat.h"
+#include "host/cad/CadProgress.h"
+#include "host/cad/ShapeText.h"
+#include "host/core/Palette.h"
+
+#include <BRepBndLib.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
+#include <IGESCAFControl_Reader.hxx>
+#include <IGESControl_Controller.hxx>
+#include <Interface_Static.hxx>
+#include <Message.hxx>
+#include <Message_Messenger.hxx>
+#include <Message_ProgressScope.hxx>
+#include <Poly_Triangulation.hxx>
+#include <RWGltf_CafReader.hxx>
+#include <RWObj_CafReader.hxx>
+#include <RWStl.hxx>
+#include <STEPCAFControl_Reader.hxx>
+#include <STEPControl_Controller.hxx>
+#include <Standard_Failure.hxx>
+#include <TDF_Tool.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+#include <TopoDS_Face.hxx>
+#include <XCAFDoc_DocumentTool.hxx>
+#include <XCAFDoc_VisMaterial.hxx>
+#include <XCAFDoc_VisMaterialTool.hxx>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+
+namespace ostrana::cad {
+
+namespace {
+
+// Colours for parts the file gives none: light grey, then a few calm hues.
+constexpr uint8_t DefaultColours[] = {9, 4, 2, 3, 6, 5, 1};
+
+Mat4 ToMat4(const gp_Trsf& t)
+{
+    Mat4 m;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            m.m[r][c] = t.Value(r + 1, c + 1);
+    return m;
+}
+
+std::string Stem(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    size_t dot = name.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// OCCT's readers talk on standard output; the host reports what matters itself.
+void QuietenOcct()
+{
+    static bool done = [] {
+        Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_Printer));
+        return true;
+    }();
+    (void)done;
+}
+
+struct Part {
+    std::string name;
+    TopoDS_Shape shape; // in the part's own coordinates
+    int colour = -1;    // palette index; -1: none in the file
+    MeshPtr mesh;
+    std::string failure; // why it could not be meshed
+};
+
+// Solids, shells outside solids and faces outside shells of a compound, each a body of its own.
+std::vector<TopoDS_Shape> Pieces(const TopoDS_Shape& s)
+{
+    if (s.ShapeType() != TopAbs_COMPOUND && s.ShapeType() != TopAbs_COMPSOLID)
+        return {s};
+    std::vector<TopoDS_Shape> out;
+    for (TopExp_Explorer e(s, TopAbs_SOLID); e.More(); e.Next())
+        out.push_back(e.Current());
+    for (TopExp_Explorer e(s, TopAbs_SHELL, TopAbs_SOLID); e.More(); e.Next())
+        out.push_back(e.Current());
+    TopoDS_Compound loose;
+    BRep_Builder b;
+    b.MakeCompound(loose);
+    bool any = false;
+    for (TopExp_Explorer e(s, TopAbs_FACE, TopAbs_SHELL); e.More(); e.Next()) {
+        b.Add(loose, e.Current());
+        any = true;
+    }
+    if (any)
+        out.push_back(loose);
+    return out;
+}
+
+// An instance's own name; OCCT's writer names unnamed instances after their label ("=>[0:1:1:2]").
+std::string InstanceName(const TDF_Label& instance)
+{
+    std::string name = LabelName(instance);
+    return name.rfind("=>[", 0) == 0 ? std::string() : name;
+}
+
+class Reader {
+public:
+    Reader(const std::string& path, Format format, const ImportOptions& options, CadProgress& progress,
+           ImportedFile& out)
+        : m_path(path), m_stem(Stem(path)), m_format(format), m_options(options), m_progress(progress),
+          m_out(out)
+    {}
+
+    // Walks the document's free shapes into parts, bodies and the tree.
+    void Collect(const Handle(TDocStd_Document) & doc)
+    {
+        m_shapes = ShapeTool(doc);
+        m_colours = ColourTool(doc);
+        m_materials = XCAFDoc_DocumentTool::VisMaterialTool(doc->Main());
+        TDF_LabelSequence free;
+        m_shapes->GetFreeShapes(free);
+        m_out.tree = AssemblyNode{m_stem, {}, {}};
+        if (free.Length() == 1 && XCAFDoc_ShapeTool::IsAssembly(free.Value(1))) {
+            // One top assembly: it is the tree's root.
+            WalkComponents(free.Value(1), TopLoc_Location(), m_out.tree);
+            std::string name = LabelName(free.Value(1));
+            if (!name.empty())
+                m_out.tree.name = name;
+            return;
+        }
+        for (int i = 1; i <= free.Length(); ++i)
+            Walk(free.Value(i), TopLoc_Location(), m_out.tree, TDF_Label());
+    }
+
+    // Meshes every part, several at once; false when cancelled.
+    bool MeshParts()
+    {
+        const size_t n = m_parts.size();
+        unsigned threads =
+            m_options.threads ? m_options.threads : std::max(1u, std::thread::hardware_concurrency());
+        // Few parts: each is meshed face by face in parallel instead.
+        const bool partsAtOnce = n >= 2 * threads || threads == 1;
+        if (!partsAtOnce)
+            threads = 1;
+        std::atomic<size_t> next{0}, done{0};
+        std::atomic<bool> stop{false};
+        std::mutex m;
+        std::condition_variable finished;
+        auto work = [&] {
+            for (size_t i; !stop && (i = next++) < n;) {
+                MeshPart(m_parts[i], !partsAtOnce);
+                if (++done == n) {
+                    std::lock_guard<std::mutex> lock(m);
+                    finished.notify_all();
+                }
+            }
+        };
+        std::vector<std::thread> pool;
+        for (unsigned t = 1; t < threads; ++t)
+            pool.emplace_back(work);
+        if (threads == 1) {
+            for (size_t i = 0; i < n && !stop; ++i) {
+                MeshPart(m_parts[i], true);
+                if (!m_progress.Report(0.6 + 0.4 * double(i + 1) / double(n), "Meshing"))
+                    stop = true;
+            }
+        } else {
+            // This thread reports progress and hears Cancel while the others mesh.
+            std::unique_lock<std::mutex> lock(m);
+            while (done < n && !stop) {
+                finished.wait_for(lock, std::chrono::milliseconds(50));
+                if (!m_progress.Report(0.6 + 0.4 * double(done) / double(n), "Meshing"))
+                    stop = true;
+            }
+        }
+        for (std::thread& t : pool)
+            t.join();
+        return !stop;
+    }
+
+    // Keeps the meshed parts and their instances; names the rest in failedParts.
+    void Finish()
+    {
+        std::vector<size_t> newIndex(m_parts.size(), SIZE_MAX);
+        for (size_t i = 0; i < m_parts.size(); ++i) {
+            Part& p = m_parts[i];
+            if (!p.mesh) {
+                m_out.failedParts.push_back(p.name + ": " + p.failure);
+                continue;
+            }
+            newIndex[i] = m_out.parts.size();
+            ShapePtr stored = m_options.keepShapes && m_format != Format::Gltf && m_format != Format::Obj &&
+                                      m_format != Format::Stl
+                                  ? StoreShape(p.shape)
+                                  : nullptr;
+            m_out.parts.push_back(ImportedPart{p.name, p.mesh, stored});
+        }
+        std::vector<size_t> bodyIndex(m_bodies.size(), SIZE_MAX);
+        for (size_t i = 0; i < m_bodies.size(); ++i) {
+            if (newIndex[m_bodies[i].part] == SIZE_MAX)
+                continue;
+            ImportedBody b = m_bodies[i];
+            if (!m_coloured[i])
+                b.colour = DefaultColours[newIndex[b.part] % std::size(DefaultColours)];
+            b.part = newIndex[b.part];
+            bodyIndex[i] = m_out.bodies.size();
+            m_out.bodies.push_back(b);
+        }
+        Renumber(m_out.tree, bodyIndex);
+    }
+
+    size_t PartCount() const { return m_parts.size(); }
+
+private:
+    void Walk(const TDF_Label& label, const TopLoc_Location& loc, AssemblyNode& node,
+              const TDF_Label& instance)
+    {
+        if (XCAFDoc_ShapeTool::IsAssembly(label)) {
+            AssemblyNode child;
+            // An assembly goes by its product's name; writers often give its instances only numbers.
+            child.name = LabelName(label);
+            if (child.name.empty())
+                child.name = InstanceName(instance);
+            WalkComponents(label, loc, child);
+            node.children.push_back(std::move(child));
+            return;
+        }
+        TopoDS_Shape s = XCAFDoc_ShapeTool::GetShape(label);
+        if (s.IsNull())
+            return;
+        // Files without assemblies of their own (IGES, BREP) often hold all of it in one compound.
+        const bool split = m_format == Format::Iges || m_format == Format::Brep;
+        std::vector<TopoDS_Shape> pieces = split ? Pieces(s) : std::vector<TopoDS_Shape>{s};
+        for (const TopoDS_Shape& piece : pieces) {
+            TCollection_AsciiString entry;
+            TDF_Tool::Entry(label, entry);
+            std::string key = entry.ToCString();
+            if (pieces.size() > 1)
+                key += "#" + std::to_string(reinterpret_cast<uintptr_t>(piece.TShape().get()));
+            size_t part = PartFor(key, label, piece, pieces.size() > 1);
+            ImportedBody b;
+            b.part = part;
+            b.name = InstanceName(instance);
+            if (b.name.empty())
+                b.name = m_parts[part].name;
+            b.placement = ToMat4((loc * piece.Location()).Transformation());
+            int c = InstanceColour(instance);
+            if (c < 0)
+                c = m_parts[part].colour;
+            b.colour = static_cast<uint8_t>(std::max(c, 0));
+            node.bodies.push_back(m_bodies.size());
+            m_bodies.push_back(b);
+            m_coloured.push_back(c >= 0);
+        }
+    }
+
+    void WalkComponents(const TDF_Label& assembly, const TopLoc_Location& loc, AssemblyNode& node)
+    {
+        TDF_LabelSequence components;
+        XCAFDoc_ShapeTool::GetComponents(assembly, components, Standard_False);
+        for (int i = 1; i <= components.Length(); ++i) {
+            TDF_Label ref;
+            if (!XCAFDoc_ShapeTool::GetReferredShape(components.Value(i), ref))
+                continue;
+            Walk(ref, loc * XCAFDoc_ShapeTool::GetLocation(components.Value(i)), node, components.Value(i));
+        }
+    }
+
+    size_t PartFor(const std::string& key, const TDF_Label& label, const TopoDS_Shape& shape, bool piece)
+    {
+        auto [it, added] = m_partOf.emplace(key, m_parts.size());
+        if (!added)
+            return it->second;
+        Part p;
+        p.name = LabelName(label);
+        if (p.name.empty() || piece)
+            p.name = (p.name.empty() ? m_stem : p.name) + " " + std::to_string(++m_unnamed);
+        p.shape = shape.Located(TopLoc_Location());
+        p.colour = LabelColour(label);
+        if (p.colour < 0) {
+            TDF_LabelSequence subs;
+            XCAFDoc_ShapeTool::GetSubShapes(label, subs);
+            for (int i = 1; i <= subs.Length() && p.colour < 0; ++i)
+                p.colour = LabelColour(subs.Value(i));
+        }
+        if (p.colour < 0)
+            p.colour = ShapeColour(shape);
+        m_parts.push_back(std::move(p));
+        return it->second;
+    }
+
+    int LabelColour(const TDF_Label& label) const
+    {
+        Quantity_Color c;
+        if (label.IsNull() || !(m_colours->GetColor(label, XCAFDoc_ColorSurf, c) ||
+                                m_colours->GetColor(label, XCAFDoc_ColorGen, c)))
+            return -1;
+        return PaletteIndex(c);
+    }
+    int InstanceColour(const TDF_Label& instance) const { return LabelColour(instance); }
+    int ShapeColour(const TopoDS_Shape& s) const
+    {
+        Quantity_Color c;
+        if (m_colours->GetColor(s, XCAFDoc_ColorSurf, c) || m_colours->GetColor(s, XCAFDoc_ColorGen, c))
+            return PaletteIndex(c);
+        for (TopExp_Explorer e(s, TopAbs_FACE); e.More(); e.Next())
+            if (Handle(XCAFDoc_VisMaterial) m = m_materials->GetShapeMaterial(e.Current()); !m.IsNull())
+                return PaletteIndex(m->BaseColor().GetRGB());
+        return -1;
+    }
+    static int PaletteIndex(const Quantity_Color& c)
+    {
+        static const Palette palette;
+        double r, g, b;
+        c.Values(r, g, b, Quantity_TOC_RGB);
+        auto byte = [](double v) { return static_cast<uint8_t>(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
+        return palette.Nearest(Palette::MakeRgb(byte(r), byte(g), byte(b)));
+    }
+
+    void MeshPart(Part& p, bool facesInParallel)
+    {
+        try {
+            bool exact = false;
+            for (TopExp_Explorer e(p.shape, TopAbs_FACE); e.More() && !exact; e.Next())
+                exact = !BRep_Tool::Surface(TopoDS::Face(e.Current())).IsNull();
+            if (exact) {
+                Bnd_Box box;
+                BRepBndLib::Add(p.shape, box);
+                if (box.IsVoid()) {
+                    p.failure = "it has no extent";
+                    return;
+                }
+                IMeshTools_Parameters params;
+                params.Deflection =
+                    std::max(std::sqrt(box.SquareExtent()) * m_options.relativeDeflection, 1e-6);
+                params.Angle = m_options.angularDeflection;
+                params.InParallel = facesInParallel;
+                BRepMesh_IncrementalMesh mesher(p.shape, params);
+            }
+            auto mesh = std::make_shared<Mesh>();
+            size_t unmeshed = 0;
+            for (TopExp_Explorer e(p.shape, TopAbs_FACE); e.More(); e.Next()) {
+                const TopoDS_Face& f = TopoDS::Face(e.Current());
+                TopLoc_Location l;
+                Handle(Poly_Triangulation) t = BRep_Tool::Triangulation(f, l);
+                if (t.IsNull() || t->NbTriangles() == 0) {
+                    ++unmeshed;
+                    continue;
+                }
+                const gp_Trsf tr = l.Transformation();
+                const bool reversed = f.Orientation() == TopAbs_REVERSED;
+                const uint32_t base = static_cast<uint32_t>(mesh->vertices.size());
+                for (int i = 1; i <= t->NbNodes(); ++i) {
+                    gp_Pnt q = t->Node(i).Transformed(tr);
+                    mesh->vertices.push_back({q.X(), q.Y(), q.Z()});
+                }
+                for (int i = 1; i <= t->NbTriangles(); ++i) {
+                    int a, b, c;
+                    t->Triangle(i).Get(a, b, c);
+                    if (reversed)
+                        std::swap(b, c);
+                    mesh->triangles.push_back(
+                        {base + uint32_t(a - 1), base + uint32_t(b - 1), base + uint32_t(c - 1)});
+                }
+            }
+            if (mesh->triangles.empty()) {
+                p.failure = unmeshed ? "its faces could not be meshed" : "it has no faces";
+                return;
+            }
+            p.mesh = std::move(mesh);
+        } catch (const Standard_Failure& f) {
+            p.failure = std::string("meshing failed (") + f.GetMessageString() + ")";
+        } catch (const std::bad_alloc&) {
+            p.failure = "not enough memory to mesh it";
+        }
+    }
+
+    static void Renumber(AssemblyNode& n, const std::vector<size_t>& bodyIndex)
+    {
+        std::vector<uint64_t> kept;
+        for (uint64_t b : n.bodies)
+            if (bodyIndex[b] != SIZE_MAX)
+                kept.push_back(bodyIndex[b]);
+        n.bodies = std::move(kept);
+        for (AssemblyNode& c : n.children)
+            Renumber(c, bodyIndex);
+    }
+
+    std::string m_path, m_stem;
+    Format m_format;
+    const ImportOptions& m_options;
+    CadProgress& m_progress;
+    ImportedFile& m_out;
+    Handle(XCAFDoc_ShapeTool) m_shapes;
+    Handle(XCAFDoc_ColorTool) m_colours;
+    Handle(XCAFDoc_VisMaterialTool) m_materials;
+    std::map<std::string, size_t> m_partOf;
+    std::vector<Part> m_parts;
+    std::vector<ImportedBody> m_bodies; // part indices into m_parts
+    std::vector<bool> m_coloured;       // whether the file gives the body's colour
+    int m_unnamed = 0;
+};
+
+// Adds the shape without the shape tool's names ("SOLID", "COMPOUND"); the setting is global.
+void AddUnnamed(const Handle(TDocStd_Document) & doc, const TopoDS_Shape& s)
+{
+    const Standard_Boolean naming = XCAFDoc_ShapeTool::AutoNaming();
+    XCAFDoc_ShapeTool::SetAutoNaming(Standard_False);
+    ShapeTool(doc)->AddShape(s, Standard_False);
+    XCAFDoc_ShapeTool::SetAutoNaming(naming);
+}
+
+// Reads the file into the document. False with the reason (without the file's name).
+bool Translate(const std::string& path, Format format, const Handle(TDocStd_Document) & doc,
+               CadProgress& progress, const Message_ProgressRange& range, std::string& why)
+{
+    Message_ProgressScope scope(range, "Reading", 1);
+    progress.SetStage("Reading");
+    switch (format) {
+    case Format::Step: {
+        STEPControl_Controller::Init();
+        Interface_Static::SetCVal("xstep.cascade.unit", "MM");
+        STEPCAFControl_Reader r;
+        r.SetColorMode(true);
+        r.SetNameMode(true);
+        r.SetLayerMode(false);
+        r.SetPropsMode(false);
+        progress.Report(0, "Reading");
+        if (r.ReadFile(path.c_str()) != IFSelect_RetDone) {
+            why = "it cannot be read as STEP (damaged, cut short or not STEP at all)";
+            return false;
+        }
+        progress.SetStage("Healing and transferring");
+        Message_ProgressScope rest(scope.Next(), "Transfer", 1);
+        Handle(TDocStd_Document) d = doc;
+        if (!r.Transfer(d, rest.Next()) && !progress.Cancelled()) {
+            why = "it holds no shape that can be transferred";
+            return false;
+        }
+        return true;
+    }
+    case Format::Iges: {
+        IGESControl_Controller::Init();
+        Interface_Static::SetCVal("xstep.cascade.unit", "MM");
+        IGESCAFControl_Reader r;
+        r.SetColorMode(true);
+        r.SetNameMode(true);
+        r.SetLayerMode(false);
+        progress.Report(0, "Reading");
+        if (r.ReadFile(path.c_str()) != IFSelect_RetDone) {
+            why = "it cannot be read as IGES (damaged, cut short or not IGES at all)";
+            return false;
+        }
+        progress.SetStage("Healing and transferring");
+        Handle(TDocStd_Document) d = doc;
+        if (!r.Transfer(d, scope.Next()) && !progress.Cancelled()) {
+            why = "it holds no shape that can be transferred";
+            return false;
+        }
+        return true;
+    }
+    case Format::Brep: {
+        TopoDS_Shape s;
+        if (!BRepTools::Read(s, path.c_str(), BRep_Builder(), scope.Next()) || s.IsNull()) {
+            if (!progress.Cancelled())
+                why = "it cannot be read as BREP (damaged, cut short or not BREP at all)";
+            return false;
+        }
+        AddUnnamed(doc, s); // parts are named after the file instead
+        return true;
+    }
+    case Format::Gltf:
+    case Format::Obj: {
+        Handle(RWMesh_CafReader) r;
+        if (format == Format::Gltf) {
+            Handle(RWGltf_CafReader) g = new RWGltf_CafReader();
+            g->SetParallel(true);
+            r = g;
+        } else {
+            r = new RWObj_CafReader();
+            r->SetFileLengthUnit(0.001); // OBJ says nothing of units: millimetres, as CAD tools write it
+        }
+        r->SetDocument(doc);
+        r->SetSystemLengthUnit(0.001);
+        if (format == Format::Gltf)
+            r->SetSystemCoordinateSystem(RWMesh_CoordinateSystem_Zup); // glTF is y-up; OBJ as the file has it
+        if (!r->Perform(path.c_str(), scope.Next())) {
+            if (!progress.Cancelled())
+                why = std::string("it cannot be read as ") + FormatName(format) +
+                      " (damaged, cut short or not " + FormatName(format) + " at all)";
+            return false;
+        }
+        return true;
+    }
+    case Format::Stl: {
+        Handle(Poly_Triangulation) t = RWStl::ReadFile(path.c_str(), scope.Next());
+        if (t.IsNull() || t->NbTriangles() == 0) {
+            if (!progress.Cancelled())
+                why = "it cannot be read as STL (damaged, cut short, empty or not STL at all)";
+            return false;
+        }
+        TopoDS_Face f;
+        BRep_Builder().MakeFace(f, t);
+        AddUnnamed(doc, f);
+        return true;
+    }
+    case Format::None:
+        break;
+    }
+    why = "it is not a file this host imports";
+    return false;
+}
+
+} // namespace
+
+ReadResult ReadCadFile(const std::string& path, const ImportOptions& options, const ProgressSink& sink,
+                       ImportedFile& out, std::string* error)
+{
+    auto fail = [&](const std::string& what) {
+        if (error)
+            *error = "\"" + path + "\": " + what;
+        return ReadResult::Failed;
+    };
+    out = ImportedFile{};
+    const Format format = FormatOf(path);
+    if (format == Format::None)
+        return fail("not a file this host imports (STEP, IGES, BREP, glTF/GLB, OBJ or STL)");
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return fail("no such file");
+    if (!S_ISREG(st.st_mode))
+        return fail("not a file");
+    if (FILE* f = std::fopen(path.c_str(), "rb"))
+        std::fclose(f);
+    else
+        return fail("cannot be opened for reading");
+    if (st.st_size == 0)
+        return fail("the file is empty");
+
+    QuietenOcct();
+    CadProgress progress(sink);
+    try {
+        Handle(TDocStd_Document) doc = NewDocument();
+        XCAFDoc_DocumentTool::SetLengthUnit(doc, 1, UnitsMethods_LengthUnit_Millimeter);
+        std::string why;
+        // Reading, healing and transferring take 60 % of the bar, meshing the rest.
+        Message_ProgressScope top(progress.Start(), "Import", 10);
+        const bool read = Translate(path, format, doc, progress, top.Next(6), why);
+        if (progress.Cancelled())
+            return ReadResult::Cancelled;
+        if (!read)
+            return fail(why);
+        Reader reader(path, format, options, progress, out);
+        reader.Collect(doc);
+        if (reader.PartCount() == 0)
+            return fail("it holds no shape");
+        if (!reader.MeshParts())
+            return out = ImportedFile{}, ReadResult::Cancelled;
+        reader.Finish();
+        if (out.bodies.empty())
+            return fail("none of its " + std::to_string(reader.PartCount()) + " parts could be meshed");
+        progress.Report(1, "Done");
+        return ReadResult::Read;
+    } catch (const Standard_Failure& f) {
+        out = ImportedFile{};
+        return fail(std::string("it cannot be read (") + f.GetMessageString() + ")");
+    } catch (const std::bad_alloc&) {
+        out = ImportedFile{};
+        return fail("not enough memory to read it");
+    }
+}
+
+std::vector<uint32_t> AddToDrawing(const ImportedFile& file, Drawing& drawing)
+{
+    std::vector<uint32_t> handles;
+    std::vector<uint64_t> serials;
+    for (const ImportedBody& b : file.bodies) {
+        const ImportedPart& p = file.parts[b.part];
+        uint32_t h = drawing.AddBody(p.mesh, b.placement, b.colour);
+        Entity* e = drawing.Find(h);
+        e->name = b.name;
+        e->shape = p.shape;
+        handles.push_back(h);
+        serials.push_back(e->serial);
+    }
+    std::function<AssemblyNode(const AssemblyNode&)> toSerials = [&](const AssemblyNode& n) {
+        AssemblyNode r{n.name, {}, {}};
+        for (uint64_t i : n.bodies)
+            r.bodies.push_back(serials[i]);
+        for (const AssemblyNode& c : n.children)
+            r.children.push_back(toSerials(c));
+        return r;
+    };
+    drawing.Assemblies().push_back(toSerials(file.tree));
+    return handles;
+}
+
+} // namespace ostrana::cad

@@ -1,0 +1,145 @@
+// Export: a STEP or glTF file imported again gives the same instances, placements, names, colours
+// and tree; bodies without an exact shape go out as their meshes.
+#include "CadFixtures.h"
+
+#include "host/cad/CadExport.h"
+#include "host/cad/CadImport.h"
+#include "host/core/SampleAssembly.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace ostrana;
+
+namespace {
+
+class CadExport : public ::testing::Test {
+protected:
+    support::TempFolder m_folder{"ostrana-cad"};
+};
+
+std::unique_ptr<Drawing> Import(const std::string& path)
+{
+    auto d = std::make_unique<Drawing>();
+    cad::ImportedFile file;
+    std::string error;
+    EXPECT_EQ(cad::ReadCadFile(path, {}, {}, file, &error), cad::ReadResult::Read) << error;
+    cad::AddToDrawing(file, *d);
+    return d;
+}
+
+std::multimap<std::string, const Entity*> Bodies(const Drawing& d)
+{
+    std::multimap<std::string, const Entity*> out;
+    for (auto& [serial, e] : d.Entities())
+        if (e.type == type::Body)
+            out.emplace(e.name, &e);
+    return out;
+}
+
+void ExpectSamePlacement(const Mat4& a, const Mat4& b, double tolerance, const std::string& what)
+{
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(a.m[r][c], b.m[r][c], tolerance) << what << " [" << r << "][" << c << "]";
+}
+
+std::vector<std::string> Names(const AssemblyNode& n)
+{
+    std::vector<std::string> out{n.name};
+    for (const AssemblyNode& c : n.children)
+        for (const std::string& s : Names(c))
+            out.push_back(s);
+    return out;
+}
+
+} // namespace
+
+TEST_F(CadExport, StepOutAndInAgainKeepsInstancesPlacementsNamesColoursAndTree)
+{
+    cadtest::WriteRigStep(m_folder.File("rig.step"));
+    std::unique_ptr<Drawing> d = Import(m_folder.File("rig.step"));
+    // An exploded state: the module moved the plate and one pin.
+    for (auto& [serial, e] : d->Entities())
+        if (e.name != "pin")
+            d->Find(e.handle)->placement = Mat4::Translation({0, 0, 25.5}) * e.placement;
+    std::string error;
+    ASSERT_TRUE(cad::ExportStep(*d, m_folder.File("out.step"), &error)) << error;
+    std::unique_ptr<Drawing> back = Import(m_folder.File("out.step"));
+
+    auto before = Bodies(*d), after = Bodies(*back);
+    ASSERT_EQ(after.size(), before.size());
+    for (auto& [name, e] : before) {
+        ASSERT_EQ(after.count(name), 1u) << name;
+        const Entity* f = after.find(name)->second;
+        ExpectSamePlacement(f->placement, e->placement, 1e-6, name);
+        EXPECT_EQ(f->Colour(), e->Colour()) << name;
+        EXPECT_EQ(f->mesh->triangles.size(), e->mesh->triangles.size())
+            << name << ": the exact shape went out";
+    }
+    EXPECT_EQ(after.find("pin")->second->mesh, after.find("pin front")->second->mesh);
+    ASSERT_EQ(back->Assemblies().size(), 1u);
+    EXPECT_EQ(Names(back->Assemblies()[0]), (std::vector<std::string>{"rig", "axle"}));
+    EXPECT_EQ(back->BodyHandles(back->Assemblies()[0].children[0]).size(), 2u);
+}
+
+TEST_F(CadExport, BodiesWithoutExactShapeGoOutAsTheirMeshes)
+{
+    std::unique_ptr<Drawing> d = SampleAssembly::Gearbox();
+    d->SetFileName("/somewhere/gearbox.prt");
+    const auto before = Bodies(*d);
+    for (const char* file : {"gearbox.step", "gearbox.glb"}) {
+        SCOPED_TRACE(file);
+        std::string error;
+        const std::string path = m_folder.File(file);
+        ASSERT_TRUE(std::string(file).ends_with(".step") ? cad::ExportStep(*d, path, &error)
+                                                         : cad::ExportGltf(*d, path, &error))
+            << error;
+        std::unique_ptr<Drawing> back = Import(path);
+        auto after = Bodies(*back);
+        ASSERT_EQ(after.size(), before.size());
+        ASSERT_EQ(back->Assemblies().size(), 1u);
+        EXPECT_EQ(back->Assemblies()[0].name, "gearbox");
+        for (auto& [name, e] : before) {
+            ASSERT_EQ(after.count(name), before.count(name)) << name;
+            // The world extents agree (glTF keeps single-precision coordinates).
+            Vec3 lo, hi, lo2, hi2;
+            e->mesh->Extent(lo, hi);
+            const Entity* f = after.find(name)->second;
+            f->mesh->Extent(lo2, hi2);
+            Vec3 a = e->placement.Apply(lo), b = f->placement.Apply(lo2);
+            Vec3 c = e->placement.Apply(hi), g = f->placement.Apply(hi2);
+            if (before.count(name) == 1) {
+                EXPECT_NEAR((a - b).Length(), 0, 1e-3) << name;
+                EXPECT_NEAR((c - g).Length(), 0, 1e-3) << name;
+            }
+            EXPECT_EQ(f->Colour(), e->Colour()) << name;
+        }
+    }
+}
+
+TEST_F(CadExport, AnUnwritableFileOrAnEmptyDrawingIsAFailureNamingTheFile)
+{
+    std::unique_ptr<Drawing> d = SampleAssembly::Gearbox();
+    Drawing empty;
+    struct Case {
+        const Drawing* drawing;
+        std::string path;
+        const char* message;
+    } cases[] = {
+        {d.get(), m_folder.File("no/such/folder/x.step"), "cannot write"},
+        {&empty, m_folder.File("empty.step"), "no bodies"},
+        {&empty, m_folder.File("empty.glb"), "no bodies"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const bool ok = c.path.ends_with(".glb") ? cad::ExportGltf(*c.drawing, c.path, &error)
+                                                 : cad::ExportStep(*c.drawing, c.path, &error);
+        EXPECT_FALSE(ok) << c.path;
+        EXPECT_NE(error.find(c.path), std::string::npos) << error;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_FALSE(std::filesystem::exists(c.path));
+    }
+}
