@@ -7,11 +7,14 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 using namespace ostrana;
 using apptest::AppTest;
@@ -228,4 +231,85 @@ TEST_F(ModuleInAppTest, QuittingWithTheModulesDialogOpenClosesItBeforeTheDrawing
     QWidget* dialog = ModuleWindow();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isEnabled());
+}
+
+TEST_F(ModuleInAppTest, UndoAndRedoOfRemovingTheExplodeDataRestoreTheFileByteForByte)
+{
+    std::filesystem::copy_file(Sample(), File("undo.prt"));
+    std::string error;
+    ASSERT_TRUE(Window().OpenFile(File("undo.prt"), &error)) << error;
+    Window().View().Rendered();
+    auto button = [&](const char* text) {
+        for (QPushButton* b : ModuleWindow()->findChildren<QPushButton*>())
+            if (b->text() == text)
+                return b;
+        ADD_FAILURE() << "no button " << text;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    auto explodeData = [&]() -> const Entity* {
+        for (const auto& [key, e] : Window().GetHost().GetDrawing().Entities())
+            if (e.type == type::EmbeddedFile && e.fileName == "$$Splinta$$.splx")
+                return &e;
+        return nullptr;
+    };
+    QAction* undo = MenuAction("&Undo");
+    ASSERT_NE(undo, nullptr);
+
+    // Every body onto the axis with Ctrl+A, then Close writes the explode data; saved.
+    MenuAction("Splinta")->trigger();
+    ASSERT_NE(ModuleWindow(), nullptr);
+    EXPECT_FALSE(undo->isEnabled()) << "the module's window is open";
+    EXPECT_TRUE(undo->toolTip().contains("module")) << undo->toolTip().toStdString();
+    WhenWaiting([&] {
+        QTest::keyClick(&Window().View(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&Window().View(), Qt::Key_Return);
+    });
+    button("Add entities to current axis")->click();
+    button("Close")->click();
+    QApplication::processEvents();
+    ASSERT_EQ(ModuleWindow(), nullptr);
+    ASSERT_NE(explodeData(), nullptr);
+    ASSERT_TRUE(Window().SaveFile(File("undo.prt"), &error)) << error;
+    const std::vector<uint8_t> saved = explodeData()->content;
+    ASSERT_FALSE(saved.empty());
+
+    // Remove explode view data: the module asks, the dialog closes, the file is gone.
+    MenuAction("Splinta")->trigger();
+    QTimer yes;
+    QObject::connect(&yes, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        yes.stop();
+        box->button(QMessageBox::Yes)->click();
+    });
+    yes.start(5);
+    button("Remove explode view data")->click();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_EQ(ModuleWindow(), nullptr);
+    ASSERT_EQ(explodeData(), nullptr);
+    EXPECT_TRUE(Window().isWindowModified());
+
+    ASSERT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->text().remove('&').toStdString(), "Undo Splinta: Remove $$Splinta$$.splx");
+    undo->trigger();
+    ASSERT_NE(explodeData(), nullptr);
+    EXPECT_EQ(explodeData()->content, saved);
+    std::ifstream working(Window().GetHost().GetDrawing().WorkingPath(*explodeData()), std::ios::binary);
+    EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(working), {}), saved)
+        << "the module finds its data again in the working file";
+    EXPECT_FALSE(Window().isWindowModified()) << "back to the saved drawing";
+
+    QAction* redo = MenuAction("&Redo Splinta: Remove $$Splinta$$.splx");
+    ASSERT_NE(redo, nullptr);
+    redo->trigger();
+    EXPECT_EQ(explodeData(), nullptr);
+    EXPECT_TRUE(Window().isWindowModified());
+    // Ctrl+Z once more: back again; a new step then empties the redo list.
+    QApplication::setActiveWindow(&Window());
+    ASSERT_TRUE(undo->isEnabled());
+    QTest::keyClick(&Window().View(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_NE(explodeData(), nullptr);
+    EXPECT_EQ(explodeData()->content, saved);
 }

@@ -1,5 +1,7 @@
 #include "host/app/HostWindow.h"
 
+#include "host/app/EditCommands.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -70,6 +72,11 @@ void HostWindow::BuildMenus()
     file->addSeparator();
     file->addAction(tr("&Quit"), this, &QWidget::close, QKeySequence::Quit);
 
+    m_edit = new EditCommands(*this, m_host, *m_interaction, [this] {
+        m_view->Invalidate();
+        UpdateTitle();
+    });
+
     QMenu* view = menuBar()->addMenu(tr("&View"));
     view->addAction(
         tr("&AutoZoom"), this, [this] { m_view->FitAll(); }, QKeySequence(Qt::Key_Home));
@@ -130,6 +137,7 @@ int32_t HostWindow::RunModuleCommand()
     int32_t r = m_host.Modules().front()->RunCommand();
     m_view->Invalidate();
     UpdateTitle();
+    m_edit->Update();
     return r;
 }
 
@@ -150,15 +158,18 @@ bool HostWindow::SaveFile(const std::string& path, std::string* error)
         return false;
     Fingerprint();
     UpdateTitle();
+    statusBar()->showMessage(tr("Saved %1").arg(QFileInfo(QString::fromLocal8Bit(path.c_str())).fileName()),
+                             5000);
     return true;
 }
 
 void HostWindow::DrawingReplaced()
 {
     m_view->ShowModel();
-    m_view->SetSelection({});
+    m_interaction->ClearSelection();
     Fingerprint();
     UpdateTitle();
+    m_edit->Update();
 }
 
 void HostWindow::Fingerprint()
@@ -167,7 +178,7 @@ void HostWindow::Fingerprint()
     Drawing& d = m_host.GetDrawing();
     Camera keep = d.GetCamera();
     d.GetCamera() = Camera{};
-    d.TakeBackWorkingFiles();
+    m_host.CaptureWorkingFiles();
     m_fingerprint = DrawingFile::ToJson(d);
     d.GetCamera() = keep;
 }
@@ -186,7 +197,8 @@ void HostWindow::UpdateTitle()
     const std::string& name = m_host.GetDrawing().FileName();
     QString shown =
         name.empty() ? tr("Untitled") : QFileInfo(QString::fromLocal8Bit(name.c_str())).fileName();
-    setWindowTitle(shown + " - Ostrana");
+    setWindowTitle(shown + "[*] - Ostrana");
+    setWindowModified(IsModified());
 }
 
 void HostWindow::ShowError(const QString& text)

@@ -38,6 +38,7 @@ public:
     Host& GetHost() { return m_host; }
     DrawingView& View() { return *m_view; }
     ViewInteraction& GetInteraction() { return *m_interaction; }
+    class EditCommands& Edit() { return *m_edit; }
     // Messages go to dialogs, or only to standard error when quiet (headless runs, tests).
     void SetQuiet(bool quiet) { m_quiet = quiet; }
     // Where the file dialogs start while the drawing has no file: the user's folder, not the
@@ -72,6 +73,7 @@ private:
     Host m_host;
     DrawingView* m_view = nullptr;
     std::unique_ptr<ViewInteraction> m_interaction;
+    class EditCommands* m_edit = nullptr;
     QMenu* m_viewsMenu = nullptr;
     QAction* m_moduleAction = nullptr;
     std::string m_fingerprint; // the drawing as last opened or saved, camera left out

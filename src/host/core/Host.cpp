@@ -6,6 +6,8 @@
 #include <climits>
 #include <dlfcn.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 namespace ostrana {
@@ -52,6 +54,14 @@ Host::Host(std::string workingFolder)
       m_workingFolder(workingFolder.empty() ? CurrentDirectory() : std::move(workingFolder))
 {
     m_drawing->OfferWorkingFiles(m_workingFolder);
+    // A step the module makes carries its name: the library's name, else its command's.
+    m_journal.SetSourceNamer([this] {
+        const ModuleConnection* m = m_callers.empty() ? nullptr : m_callers.back();
+        if (!m)
+            return std::string();
+        std::string name = std::filesystem::path(m->Path()).stem().string();
+        return name.empty() && !m_commandNames.empty() ? m_commandNames.front() : name;
+    });
 }
 
 Host::~Host()
@@ -218,9 +228,62 @@ void Host::CloseDrawing()
     FinishOpen(std::make_unique<Drawing>());
 }
 
+void Host::CaptureWorkingFiles()
+{
+    for (const auto& [serial, e] : m_drawing->Entities()) {
+        if (e.type != type::EmbeddedFile || e.workingName.empty())
+            continue;
+        std::ifstream f(m_drawing->WorkingPath(e), std::ios::binary);
+        if (!f)
+            continue;
+        std::vector<uint8_t> now((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        if (now != e.content)
+            m_journal.Changed(e);
+    }
+    m_drawing->TakeBackWorkingFiles();
+}
+
+bool Host::UndoStep()
+{
+    CaptureWorkingFiles();
+    if (!m_journal.UndoStep(*m_drawing))
+        return false;
+    Refresh(m_counters.refreshes);
+    return true;
+}
+
+bool Host::RedoStep()
+{
+    CaptureWorkingFiles();
+    if (!m_journal.RedoStep(*m_drawing))
+        return false;
+    Refresh(m_counters.refreshes);
+    return true;
+}
+
+size_t Host::DeleteEntities(const std::vector<uint32_t>& handles)
+{
+    std::vector<uint64_t> serials;
+    for (uint32_t h : handles)
+        if (const Entity* e = m_drawing->Find(h))
+            serials.push_back(e->serial);
+    if (serials.empty())
+        return 0;
+    m_journal.BeginCommand(serials.size() == 1 ? "Delete 1 entity"
+                                               : "Delete " + std::to_string(serials.size()) + " entities");
+    for (uint64_t serial : serials) {
+        m_journal.Touch(*m_drawing, serial);
+        if (const Entity* e = m_drawing->FindSerial(serial))
+            m_drawing->Remove(e->handle);
+    }
+    m_journal.EndCommand();
+    Refresh(m_counters.refreshes);
+    return serials.size();
+}
+
 SaveResult Host::WriteDrawing(const std::string& path, std::string* error)
 {
-    m_drawing->TakeBackWorkingFiles();
+    CaptureWorkingFiles();
     return DrawingFile::Save(path, *m_drawing, error);
 }
 

@@ -89,6 +89,14 @@ public:
     // "Undo" and "AutoZoom"; false for any other name.
     bool RunHostCommand(const std::string& name);
     bool Undo() { return m_journal.Undo(*m_drawing); }
+    // The user's Edit > Undo and Redo of the last finished step; false when there is none.
+    bool UndoStep();
+    bool RedoStep();
+    // Working files that a module wrote since the drawing last took them in become an undo step
+    // each, and the drawing takes them in (before undo, save and the modified check).
+    void CaptureWorkingFiles();
+    // The host's Delete command: one undo step. Returns how many were deleted.
+    size_t DeleteEntities(const std::vector<uint32_t>& handles);
     UndoJournal& Journal() { return m_journal; }
 
     // ---- state ----

@@ -2,20 +2,30 @@
 
 namespace ostrana {
 
+void UndoJournal::Finish(Step step)
+{
+    m_steps.push_back(std::move(step));
+    m_redo.clear();
+    ++m_revision;
+}
+
 void UndoJournal::Record(uint64_t serial, std::optional<Entity> before)
 {
     if (m_depth > 0) {
-        m_open.emplace(serial, std::move(before)); // keeps the first state of the step
+        if (m_open.before.empty() && m_open.source.empty())
+            m_open.source = Source();
+        m_open.before.emplace(serial, std::move(before)); // keeps the first state of the step
         return;
     }
     Step step;
-    step.emplace(serial, std::move(before));
-    m_steps.push_back(std::move(step));
+    step.source = Source();
+    step.before.emplace(serial, std::move(before));
+    Finish(std::move(step));
 }
 
 void UndoJournal::Touch(Drawing& drawing, uint64_t serial)
 {
-    if (m_depth > 0 && m_open.count(serial))
+    if (m_depth > 0 && m_open.before.count(serial))
         return;
     Record(serial, drawing.Snapshot(serial));
 }
@@ -25,32 +35,61 @@ void UndoJournal::Created(uint64_t serial)
     Record(serial, std::nullopt);
 }
 
+void UndoJournal::Changed(const Entity& before)
+{
+    // The change right after the step that created the entity belongs to that step: undoing it
+    // removes the entity whatever it holds, and redoing it brings back what it holds now.
+    if (m_depth == 0 && !m_steps.empty()) {
+        auto it = m_steps.back().before.find(before.serial);
+        if (it != m_steps.back().before.end() && !it->second) {
+            m_redo.clear();
+            ++m_revision;
+            return;
+        }
+    }
+    if (m_depth > 0 && m_open.before.count(before.serial))
+        return;
+    Record(before.serial, before);
+}
+
 void UndoJournal::BeginInteraction()
 {
     ++m_depth;
+}
+
+void UndoJournal::BeginCommand(std::string name)
+{
+    if (m_depth++ == 0)
+        m_open.name = std::move(name);
 }
 
 void UndoJournal::EndInteraction()
 {
     if (m_depth == 0)
         return;
-    if (--m_depth == 0 && !m_open.empty()) {
-        m_steps.push_back(std::move(m_open));
-        m_open.clear();
+    if (--m_depth == 0) {
+        if (!m_open.before.empty())
+            Finish(std::move(m_open));
+        m_open = Step{};
     }
 }
 
-void UndoJournal::Revert(Drawing& drawing, Step& step)
+std::map<uint64_t, std::optional<Entity>> UndoJournal::Revert(Drawing& drawing, Step& step)
 {
-    for (auto& [serial, before] : step)
+    // What the entities are now, so that the revert can itself be reverted.
+    std::map<uint64_t, std::optional<Entity>> now;
+    for (auto& [serial, before] : step.before) {
+        now.emplace(serial, drawing.Snapshot(serial));
         drawing.Restore(serial, before);
-    step.clear();
+    }
+    step.before.clear();
+    return now;
 }
 
 bool UndoJournal::Undo(Drawing& drawing)
 {
     if (m_depth > 0) {
-        if (m_open.empty())
+        if (m_open.before.empty())
             return false;
         Revert(drawing, m_open);
         return true;
@@ -59,13 +98,93 @@ bool UndoJournal::Undo(Drawing& drawing)
         return false;
     Revert(drawing, m_steps.back());
     m_steps.pop_back();
+    ++m_revision;
     return true;
+}
+
+bool UndoJournal::UndoStep(Drawing& drawing)
+{
+    if (!CanUndo())
+        return false;
+    Step step = std::move(m_steps.back());
+    m_steps.pop_back();
+    Step redo;
+    redo.name = Describe(step, drawing);
+    redo.source = step.source;
+    redo.before = Revert(drawing, step);
+    m_redo.push_back(std::move(redo));
+    ++m_revision;
+    return true;
+}
+
+bool UndoJournal::RedoStep(Drawing& drawing)
+{
+    if (!CanRedo())
+        return false;
+    Step redo = std::move(m_redo.back());
+    m_redo.pop_back();
+    Step step;
+    step.name = redo.name;
+    step.source = redo.source;
+    step.before = Revert(drawing, redo);
+    m_steps.push_back(std::move(step));
+    ++m_revision;
+    return true;
+}
+
+std::string UndoJournal::UndoName(const Drawing& drawing) const
+{
+    return m_steps.empty() ? std::string() : Describe(m_steps.back(), drawing);
+}
+
+std::string UndoJournal::Describe(const Step& step, const Drawing& drawing)
+{
+    if (!step.name.empty())
+        return step.name;
+    // What the step did, read from the entities before it and as they are after it (now).
+    int added = 0, removed = 0, changed = 0;
+    const Entity* file = nullptr;
+    bool onlyFiles = true;
+    std::string verb;
+    for (const auto& [serial, before] : step.before) {
+        const Entity* now = drawing.FindSerial(serial);
+        const Entity* e = now ? now : before ? &*before : nullptr;
+        if (!e)
+            continue;
+        if (!before)
+            ++added, verb = "Add ";
+        else if (!now)
+            ++removed, verb = "Remove ";
+        else
+            ++changed, verb = "Write ";
+        if (e->type == type::EmbeddedFile)
+            file = e;
+        else
+            onlyFiles = false;
+    }
+    std::string what;
+    if (onlyFiles && file && added + removed + changed == 1) {
+        what = verb + file->fileName;
+    } else {
+        auto count = [](int n, const char* word) {
+            return std::string(word) + " " + std::to_string(n) + (n == 1 ? " entity" : " entities");
+        };
+        if (added && !removed && !changed)
+            what = count(added, "Add");
+        else if (removed && !added && !changed)
+            what = count(removed, "Remove");
+        else
+            what = count(added + removed + changed, "Change");
+    }
+    return step.source.empty() ? what : step.source + ": " + what;
 }
 
 void UndoJournal::Clear()
 {
     m_steps.clear();
-    m_open.clear();
+    m_redo.clear();
+    m_open = Step{};
+    ++m_revision;
 }
 
 } // namespace ostrana
