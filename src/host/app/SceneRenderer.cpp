@@ -1,5 +1,7 @@
 #include "host/app/SceneRenderer.h"
 
+#include "host/app/FlatShapes.h"
+
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -27,47 +29,6 @@ uint32_t Mix(uint32_t a, uint32_t b, double t)
         return static_cast<uint32_t>(v) << shift;
     };
     return c(16) | c(8) | c(0);
-}
-
-// Points along an arc from angle a0 to a1 of a circle in the entity's plane.
-void ArcPoints(std::vector<Vec3>& out, const Mat4& m, Vec2 c, double r, double a0, double a1)
-{
-    int n = static_cast<int>(std::clamp(std::ceil(std::fabs(a1 - a0) / (2 * Pi) * 72), 4.0, 720.0));
-    for (int i = 0; i <= n; ++i) {
-        double a = a0 + (a1 - a0) * i / n;
-        out.push_back(m.Apply(Vec2{c.x + r * std::cos(a), c.y + r * std::sin(a)}));
-    }
-}
-
-// The segment from p to n bulging by h (the signed height of the arc's middle over the chord; a
-// positive h turns clockwise). Appends the points after p.
-void BulgePoints(std::vector<Vec3>& out, const Mat4& m, Vec2 p, Vec2 n, double h)
-{
-    double dx = n.x - p.x, dy = n.y - p.y, chord = std::hypot(dx, dy);
-    if (std::fabs(h) < 1e-5 || chord < 1e-12) {
-        out.push_back(m.Apply(n));
-        return;
-    }
-    // Middle of the arc: off the chord's midpoint along its right-hand normal.
-    Vec2 a{(p.x + n.x) / 2 + dy / chord * h, (p.y + n.y) / 2 - dx / chord * h};
-    double half = chord / 2, r = (half * half + h * h) / (2 * std::fabs(h));
-    // Centre: from the middle back towards the chord by r.
-    Vec2 c{a.x - dy / chord * h / std::fabs(h) * r, a.y + dx / chord * h / std::fabs(h) * r};
-    double a0 = std::atan2(p.y - c.y, p.x - c.x), am = std::atan2(a.y - c.y, a.x - c.x),
-           a1 = std::atan2(n.y - c.y, n.x - c.x);
-    // Walk from a0 through am to a1 in the sense that passes the middle.
-    auto norm = [](double v) {
-        while (v < 0)
-            v += 2 * Pi;
-        while (v >= 2 * Pi)
-            v -= 2 * Pi;
-        return v;
-    };
-    double ccwToMid = norm(am - a0), ccwToEnd = norm(a1 - a0);
-    double sweep = ccwToMid <= ccwToEnd ? ccwToEnd : ccwToEnd - 2 * Pi;
-    std::vector<Vec3> arc;
-    ArcPoints(arc, m, c, r, a0, a0 + sweep);
-    out.insert(out.end(), arc.begin() + 1, arc.end());
 }
 
 // Screen coordinates the integer arithmetic can take: finite and within a billion pixels. Anything
@@ -241,139 +202,41 @@ void SceneRenderer::DrawOutlines()
 
 void SceneRenderer::DrawEntity(const Entity& e, const Mat4& m, uint32_t rgb, bool marked, uint32_t id)
 {
-    const int width = marked ? 2 : 1;
-    const auto& p = e.points;
-    auto at = [&](size_t i) { return m.Apply(p[i]); };
-    std::vector<Vec3> pts;
-    switch (e.type) {
-    case type::Body:
+    if (e.type == type::Body) {
         if (!e.mesh)
             return;
         DrawBody(e, m, rgb, marked, id);
-        break;
-    case type::EmbeddedFile:
-        return; // nothing to see
-    case type::Line:
-    case type::CentreLine:
-        if (p.size() < 2)
-            return;
-        if (e.type == type::Line) {
-            DrawSegment(at(0), at(1), rgb, id, width);
-        } else {
-            // Dash-dot: long dash, gap, dot, gap, twelve times along the line.
-            Vec3 a = at(0), b = at(1);
-            const double pattern[] = {0.62, 0.12, 0.06, 0.2};
-            double t = 0;
-            const int repeats = 12;
-            for (int r = 0; r < repeats; ++r)
-                for (int k = 0; k < 4; ++k) {
-                    double t1 = t + pattern[k] / repeats;
-                    if (k % 2 == 0)
-                        DrawSegment(a + (b - a) * t, a + (b - a) * t1, rgb, id, width);
-                    t = t1;
-                }
+        ++m_stats.entities;
+        return;
+    }
+    struct Sink : ShapeSink {
+        SceneRenderer& r;
+        uint32_t id;
+        Sink(SceneRenderer& renderer, uint32_t entity) : r(renderer), id(entity) {}
+        void Segment(const Vec3& a, const Vec3& b, uint32_t rgb, int width) override
+        {
+            r.DrawSegment(a, b, rgb, id, width);
         }
-        break;
-    case type::ConstructionLine: {
-        if (p.size() < 2)
-            return;
-        Vec3 a = at(0), b = at(1), dir = (b - a).Normalised();
-        double reach = m_projection.PixelSize() * (m_width + m_height) * 4;
-        DrawSegment(a - dir * reach, a + dir * reach, Scale(rgb, 0.7), id, 1);
-        break;
-    }
-    case type::PointMarker: {
-        if (p.empty())
-            return;
-        Vec3 c = at(0);
-        double s = m_projection.PixelSize() * 4;
-        DrawSegment(c - m_projection.Right() * s, c + m_projection.Right() * s, rgb, id, width);
-        DrawSegment(c - m_projection.Up() * s, c + m_projection.Up() * s, rgb, id, width);
-        break;
-    }
-    case type::Arc:
-        ArcPoints(pts, m, {e.arc.cx, e.arc.cy}, e.arc.radius, e.arc.start, e.arc.end);
-        DrawPolyline(pts, rgb, id, width);
-        break;
-    case type::Circle:
-        if (p.size() < 2)
-            return;
-        ArcPoints(pts, m, p[0], std::hypot(p[1].x - p[0].x, p[1].y - p[0].y), 0, 2 * Pi);
-        DrawPolyline(pts, rgb, id, width);
-        break;
-    case type::Ellipse: {
-        if (p.size() < 3)
-            return;
-        Vec2 c = p[0], a{p[1].x - c.x, p[1].y - c.y}, b{p[2].x - c.x, p[2].y - c.y};
-        for (int i = 0; i <= 96; ++i) {
-            double t = 2 * Pi * i / 96;
-            pts.push_back(m.Apply(Vec2{c.x + a.x * std::cos(t) + b.x * std::sin(t),
-                                       c.y + a.y * std::cos(t) + b.y * std::sin(t)}));
-        }
-        DrawPolyline(pts, rgb, id, width);
-        break;
-    }
-    case type::Polyline: {
-        const auto& v = e.vertices;
-        for (size_t i = 0; i < v.size(); ++i) {
-            Vec2 here{v[i].x, v[i].y};
-            if (i == 0 || std::isnan(v[i].h)) {
-                DrawPolyline(pts, rgb, id, width);
-                pts.assign(1, m.Apply(here));
-                continue;
-            }
-            BulgePoints(pts, m, {v[i - 1].x, v[i - 1].y}, here, v[i].h);
-        }
-        DrawPolyline(pts, rgb, id, width);
-        break;
-    }
-    case type::Text: {
-        if (p.empty())
-            return;
-        double sx, sy, depth;
-        if (m_projection.Project(at(0), sx, sy, depth) && OnScreenScale(sx, sy)) {
-            m_labels.push_back({sx, sy, e.text, rgb});
+        void Label(const Vec3& at, double dx, double dy, const std::string& text, uint32_t rgb,
+                   bool pickable) override
+        {
+            double sx, sy, depth;
+            if (!r.m_projection.Project(at, sx, sy, depth) || !OnScreenScale(sx, sy))
+                return;
+            r.m_labels.push_back({sx + dx, sy + dy, text, rgb});
             // A small mark at the insertion point, so that the text can be picked there.
-            PlotPixel(int(sx), int(sy), static_cast<float>(depth) - m_lineBias, rgb, id, false);
+            if (pickable)
+                r.PlotPixel(int(sx), int(sy), static_cast<float>(depth) - r.m_lineBias, rgb, id, false);
         }
-        break;
-    }
-    case type::Dimension: {
-        if (p.size() < 3)
-            return;
-        Vec2 a = p[0], b = p[1], c = p[2];
-        double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
-        if (len < 1e-12)
-            return;
-        double ux = dx / len, uy = dy / len;
-        double along = (c.x - a.x) * ux + (c.y - a.y) * uy;
-        Vec2 off{c.x - a.x - ux * along, c.y - a.y - uy * along};
-        Vec2 qa{a.x + off.x, a.y + off.y}, qb{b.x + off.x, b.y + off.y};
-        DrawSegment(m.Apply(a), m.Apply(qa), rgb, id, 1);
-        DrawSegment(m.Apply(b), m.Apply(qb), rgb, id, 1);
-        DrawSegment(m.Apply(qa), m.Apply(qb), rgb, id, width);
-        double sx, sy, depth;
-        if (m_projection.Project(m.Apply(Vec2{(qa.x + qb.x) / 2, (qa.y + qb.y) / 2}), sx, sy, depth) &&
-            OnScreenScale(sx, sy)) {
-            char text[32];
-            std::snprintf(text, sizeof text, "%.1f", len);
-            m_labels.push_back({sx + 3, sy - 3, text, rgb});
-        }
-        break;
-    }
-    default: // hatch, spline, symbol, leader and any other point list: through their points
-        for (size_t i = 0; i < p.size(); ++i)
-            pts.push_back(at(i));
-        DrawPolyline(pts, rgb, id, width, e.type == type::Hatch);
-        break;
-    }
-    ++m_stats.entities;
+    } sink(*this, id);
+    if (DrawFlatEntity(e, m, m_projection, m_width + m_height, rgb, marked, sink))
+        ++m_stats.entities;
 }
 
 void SceneRenderer::DrawBody(const Entity& e, const Mat4& m, uint32_t rgb, bool marked, uint32_t id)
 {
     const Mesh& mesh = *e.mesh;
-    const MeshInfo& info = Info(e.mesh);
+    const MeshDisplay& info = Info(e.mesh);
     std::vector<Vec3> world(mesh.vertices.size());
     for (size_t i = 0; i < world.size(); ++i)
         world[i] = m.Apply(mesh.vertices[i]);
@@ -401,79 +264,12 @@ void SceneRenderer::DrawBody(const Entity& e, const Mat4& m, uint32_t rgb, bool 
         DrawSegment(world[a], world[b], edge, id, marked && m_mode == DisplayMode::Wireframe ? 2 : 1);
 }
 
-const SceneRenderer::MeshInfo& SceneRenderer::Info(const MeshPtr& meshPtr)
+const MeshDisplay& SceneRenderer::Info(const MeshPtr& meshPtr)
 {
     auto it = m_meshes->find(meshPtr.get());
     if (it != m_meshes->end())
         return it->second.second;
-    const Mesh& mesh = *meshPtr;
-    // Vertices at the same place are one vertex here: meshes repeat them per face.
-    Vec3 lo, hi;
-    mesh.Extent(lo, hi);
-    double q = std::max((hi - lo).Length(), 1e-9) * 1e-7;
-    std::map<std::array<long long, 3>, uint32_t> canonical;
-    std::vector<uint32_t> same(mesh.vertices.size());
-    for (size_t i = 0; i < mesh.vertices.size(); ++i) {
-        const Vec3& v = mesh.vertices[i];
-        // Measured from the extent's corner, so that the numbers stay within 1e7 steps.
-        std::array<long long, 3> key{std::llround((v.x - lo.x) / q), std::llround((v.y - lo.y) / q),
-                                     std::llround((v.z - lo.z) / q)};
-        same[i] = canonical.emplace(key, static_cast<uint32_t>(i)).first->second;
-    }
-    constexpr double Crease = 0.82; // cosine of about 35 degrees
-    struct Side {
-        size_t first = 0; // triangle that met the edge first
-        int count = 0;
-        uint32_t a = 0, b = 0;
-        bool crease = false;
-    };
-    MeshInfo info;
-    std::vector<Vec3> faceNormal(mesh.triangles.size());
-    std::vector<bool> valid(mesh.triangles.size(), false);
-    std::map<std::pair<uint32_t, uint32_t>, Side> sides;
-    std::vector<std::vector<size_t>> around(mesh.vertices.size()); // triangles at a canonical vertex
-    for (size_t t = 0; t < mesh.triangles.size(); ++t) {
-        const auto& tri = mesh.triangles[t];
-        if (tri[0] >= same.size() || tri[1] >= same.size() || tri[2] >= same.size())
-            continue;
-        valid[t] = true;
-        const Vec3 &p0 = mesh.vertices[tri[0]], &p1 = mesh.vertices[tri[1]], &p2 = mesh.vertices[tri[2]];
-        faceNormal[t] = (p1 - p0).Cross(p2 - p0).Normalised();
-        for (int k = 0; k < 3; ++k) {
-            around[same[tri[k]]].push_back(t);
-            uint32_t a = tri[k], b = tri[(k + 1) % 3];
-            auto key = std::minmax(same[a], same[b]);
-            Side& s = sides[{key.first, key.second}];
-            if (s.count == 0) {
-                s.first = t;
-                s.a = a;
-                s.b = b;
-            } else if (std::fabs(faceNormal[s.first].Dot(faceNormal[t])) < Crease) {
-                s.crease = true;
-            }
-            ++s.count;
-        }
-    }
-    for (const auto& [key, s] : sides)
-        if (s.count == 1 || s.crease)
-            info.edges.push_back({s.a, s.b});
-    // A corner's normal: the faces at that vertex that meet its own face smoothly, turned to agree
-    // with it (windings may differ).
-    info.normals.resize(mesh.triangles.size());
-    for (size_t t = 0; t < mesh.triangles.size(); ++t) {
-        if (!valid[t])
-            continue;
-        for (int k = 0; k < 3; ++k) {
-            Vec3 sum;
-            for (size_t u : around[same[mesh.triangles[t][k]]]) {
-                double d = faceNormal[u].Dot(faceNormal[t]);
-                if (std::fabs(d) >= Crease)
-                    sum = sum + faceNormal[u] * (d < 0 ? -1.0 : 1.0);
-            }
-            info.normals[t][k] = sum.Length() > 1e-12 ? sum.Normalised() : faceNormal[t];
-        }
-    }
-    return m_meshes->emplace(meshPtr.get(), std::make_pair(meshPtr, std::move(info))).first->second.second;
+    return m_meshes->emplace(meshPtr.get(), std::make_pair(meshPtr, MeshDisplay::Of(*meshPtr))).first->second.second;
 }
 
 double SceneRenderer::Light(const Vec3& n) const

@@ -6,6 +6,7 @@
 // where the tests need them and where no OpenGL is to be had.
 #pragma once
 
+#include "host/app/MeshDisplay.h"
 #include "host/app/Renderer.h"
 
 #include <QImage>
@@ -29,14 +30,8 @@ public:
                          const WorkView* workView = nullptr) override;
 
 private:
-    // What the renderer derives from a mesh once: its crease and border edges, and per triangle
-    // corner the normal of the smooth surface there (faces meeting at a crease keep their own).
-    struct MeshInfo {
-        std::vector<std::pair<uint32_t, uint32_t>> edges; // vertex indices
-        std::vector<std::array<Vec3, 3>> normals;         // per triangle, in body coordinates
-    };
     // Meshes are immutable and shared; the cache holds them so that an address is never reused.
-    using MeshCache = std::map<const Mesh*, std::pair<MeshPtr, MeshInfo>>;
+    using MeshCache = std::map<const Mesh*, std::pair<MeshPtr, MeshDisplay>>;
     struct Frame {
         int fullWidth, fullHeight; // the whole picture
         int x, y, width, height;   // the part of it rendered now
@@ -57,7 +52,7 @@ private:
     void PlotPixel(int x, int y, float depth, uint32_t rgb, uint32_t id, bool writeDepth);
     // Rims the bodies that carry a mark with the mark's colour.
     void DrawOutlines();
-    const MeshInfo& Info(const MeshPtr& mesh);
+    const MeshDisplay& Info(const MeshPtr& mesh);
 
     QImage m_image;
     std::vector<float> m_depth;
