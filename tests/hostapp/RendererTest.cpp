@@ -2,7 +2,11 @@
 // picture at any size, and the signal a recorder hangs on.
 #include "AppTestSupport.h"
 
+#include "host/app/SceneRenderer.h"
+
 #include <QImage>
+#include <cmath>
+#include <cstdlib>
 
 using namespace ostrana;
 using apptest::AppTest;
@@ -150,6 +154,55 @@ TEST_F(RendererTest, TheOffScreenPictureIsTheViewsAtAnySizeAndTransparentOnReque
         EXPECT_EQ(!image.isNull(), s.made);
         if (s.made) {
             EXPECT_EQ(image.size(), s.size);
+        }
+    }
+}
+
+TEST_F(RendererTest, TheViewDrawsWithTheRendererTheProcessWasGiven)
+{
+    // OSTRANA_RENDERER=opengl is how the OpenGL runs of these tests ask for it; the offscreen
+    // platform of the others has no GL and draws in software.
+    const char* asked = std::getenv("OSTRANA_RENDERER");
+    EXPECT_EQ(Window().View().UsesOpenGl(), asked && std::string(asked) == "opengl");
+}
+
+TEST_F(RendererTest, OpenGlPicksAndDepthsAgreeWithTheSoftwareRenderer)
+{
+    HostWindow& w = Window();
+    if (!w.View().UsesOpenGl())
+        GTEST_SKIP() << "the view draws in software here";
+    std::string error;
+    ASSERT_TRUE(w.OpenFile(Sample(), &error)) << error;
+    for (int projection : {0, 1}) {
+        SCOPED_TRACE(projection ? "perspective" : "parallel");
+        w.View().FitAll();
+        w.GetHost().GetDrawing().GetCamera().projection = projection;
+        w.View().Invalidate();
+        const Renderer& gl = w.View().Rendered();
+        SceneRenderer software;
+        software.Render(w.GetHost(), w.View().width(), w.View().height());
+        int compared = 0, same = 0, depths = 0, close = 0;
+        for (int y = 0; y < w.View().height(); y += 3)
+            for (int x = 0; x < w.View().width(); x += 3) {
+                uint32_t a = gl.EntityAt(x, y), b = software.EntityAt(x, y);
+                if (!a && !b)
+                    continue;
+                ++compared;
+                same += a == b;
+                std::optional<double> da = gl.DepthAt(x, y), db = software.DepthAt(x, y);
+                if (a == b && da && db) {
+                    ++depths;
+                    close += std::fabs(*da - *db) <
+                             2 * gl.Projection().PixelSize() * (*db / gl.Projection().TargetDepth() + 1);
+                }
+            }
+        ASSERT_GT(compared, 1000);
+        // Edges and rims of a pixel either way apart, the same entity everywhere.
+        EXPECT_GT(same, compared * 97 / 100) << same << " of " << compared;
+        // The software renderer interpolates depth across the screen, which is exact in parallel
+        // projection only.
+        if (projection == 0) {
+            EXPECT_GT(close, depths * 95 / 100) << close << " of " << depths;
         }
     }
 }

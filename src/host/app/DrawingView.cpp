@@ -1,10 +1,13 @@
 #include "host/app/DrawingView.h"
 
+#include "host/app/GlRenderer.h"
 #include "host/app/SceneRenderer.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QOpenGLWidget>
 #include <QPainter>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -21,19 +24,38 @@ bool Finite(const Vec3& v)
 }
 } // namespace
 
-DrawingView::DrawingView(Host& host, QWidget* parent)
-    : QWidget(parent), m_host(host), m_renderer(std::make_unique<SceneRenderer>())
+DrawingView::DrawingView(Host& host, QWidget* parent) : QWidget(parent), m_host(host)
 {
+    // OpenGL where the process has it (GlRenderer::Available says how that is decided), else the
+    // software renderer, which paints into this widget itself.
+    if (GlRenderer::Available()) {
+        auto gl = std::make_unique<GlRenderer>(this, [this] { Rendered(); });
+        m_surface = gl->Surface();
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_surface);
+        m_renderer = std::move(gl);
+    } else {
+        m_renderer = std::make_unique<SceneRenderer>();
+    }
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setMinimumSize(320, 240);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+DrawingView::~DrawingView()
+{
+    m_renderer.reset(); // while its surface and the surface's context are still there
+}
+
 void DrawingView::Invalidate()
 {
     m_dirty = true;
-    update();
+    if (m_surface)
+        m_surface->update();
+    else
+        update();
 }
 
 const WorkView* DrawingView::ShownWorkView() const
@@ -72,11 +94,14 @@ const Renderer& DrawingView::Rendered()
         m_fitPending = false;
         FitAll();
     }
-    if (m_dirty || m_renderedSize != size()) {
+    // A GL surface draws only once it has been shown; until then the frame stays out of date.
+    if ((m_dirty || m_renderedSize != size()) && (!m_surface || m_surface->isValid())) {
         m_renderer->Render(m_host, width(), height(), ShownWorkView());
         m_renderedSize = size();
         m_dirty = false;
         ++m_frames;
+        if (m_surface)
+            m_surface->update(); // shown by the surface's next paint
     }
     return *m_renderer;
 }
@@ -84,18 +109,26 @@ const Renderer& DrawingView::Rendered()
 void DrawingView::PaintNow()
 {
     m_dirty = true;
-    repaint();
+    if (m_surface)
+        m_surface->repaint();
+    else
+        repaint();
     emit FrameDrawn();
 }
 
 QImage DrawingView::RenderToImage(QSize size, bool transparentBackground)
 {
     Rendered(); // the camera and marks of the view as it stands
-    return m_renderer->RenderToImage(m_host, size, transparentBackground, ShownWorkView());
+    QImage image = m_renderer->RenderToImage(m_host, size, transparentBackground, ShownWorkView());
+    if (m_surface)
+        Invalidate(); // the GL renderer's draw list was the picture's
+    return image;
 }
 
 void DrawingView::paintEvent(QPaintEvent*)
 {
+    if (m_surface)
+        return; // the surface covers the view
     const Renderer& r = Rendered();
     QPainter painter(this);
     painter.drawImage(0, 0, r.Image());

@@ -11,12 +11,17 @@
 #include <optional>
 #include <string>
 
+class QOpenGLWidget;
+
 namespace ostrana {
 
 class DrawingView : public QWidget {
     Q_OBJECT
 public:
     explicit DrawingView(Host& host, QWidget* parent = nullptr);
+    ~DrawingView() override;
+    // Whether the view draws with OpenGL (else with the software renderer).
+    bool UsesOpenGl() const { return m_surface != nullptr; }
 
     // Marks the picture out of date and schedules a paint.
     void Invalidate();
@@ -77,6 +82,7 @@ private:
     enum class Drag { None, Orbit, Pan };
     Host& m_host;
     std::unique_ptr<Renderer> m_renderer;
+    QOpenGLWidget* m_surface = nullptr; // the GL renderer's; none for the software one
     bool m_dirty = true;
     QSize m_renderedSize; // of the last frame
     bool m_fitPending = false;

@@ -69,8 +69,8 @@ void Polyline(ShapeSink& sink, const std::vector<Vec3>& points, uint32_t rgb, in
 
 } // namespace
 
-bool DrawFlatEntity(const Entity& e, const Mat4& m, const ViewProjection& projection, int viewSpan, uint32_t rgb,
-                    bool marked, ShapeSink& sink)
+bool DrawFlatEntity(const Entity& e, const Mat4& m, const ViewProjection& projection, int viewSpan,
+                    uint32_t rgb, bool marked, ShapeSink& sink)
 {
     const int width = marked ? 2 : 1;
     const auto& p = e.points;

@@ -23,7 +23,7 @@ public:
 // Sends the shapes of a flat entity placed by m; viewSpan (width + height of the view in pixels)
 // bounds how far construction lines reach. False when there is nothing to draw (a body, an embedded
 // file, an entity without its points).
-bool DrawFlatEntity(const Entity& e, const Mat4& m, const ViewProjection& projection, int viewSpan, uint32_t rgb,
-                    bool marked, ShapeSink& sink);
+bool DrawFlatEntity(const Entity& e, const Mat4& m, const ViewProjection& projection, int viewSpan,
+                    uint32_t rgb, bool marked, ShapeSink& sink);
 
 } // namespace ostrana

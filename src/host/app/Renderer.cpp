@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ostrana {
 
@@ -15,6 +16,50 @@ std::optional<uint32_t> Renderer::MarkColour(const Host& host, uint32_t handle) 
     if (std::optional<uint8_t> hl = host.HighlightColour(handle))
         return PaletteToRgb(host.GetPalette().Rgb(*hl));
     return std::nullopt;
+}
+
+uint32_t Renderer::NearestPick(const std::vector<uint32_t>& ids, int width, int height,
+                               const std::vector<uint32_t>& handles, int x, int y, int radius)
+{
+    uint32_t best = 0;
+    int bestDistance = std::numeric_limits<int>::max();
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx) {
+            int px = x + dx, py = y + dy;
+            if (px < 0 || py < 0 || px >= width || py >= height)
+                continue;
+            uint32_t id = ids[size_t(py) * width + px];
+            int distance = dx * dx + dy * dy;
+            if (id && distance < bestDistance) {
+                bestDistance = distance;
+                best = id;
+            }
+        }
+    return best && best <= handles.size() ? handles[best - 1] : 0;
+}
+
+QImage Renderer::ComposeTiles(QSize size, bool transparent, int side, int margin,
+                              const std::function<QImage(const QRect&)>& part)
+{
+    if (size.width() < 1 || size.height() < 1 || size.width() > MaxImageSide || size.height() > MaxImageSide)
+        return {};
+    QImage out(size, transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (out.isNull())
+        return out;
+    QPainter painter(&out);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (int y = 0; y < size.height(); y += side)
+        for (int x = 0; x < size.width(); x += side) {
+            int x0 = std::max(0, x - margin), y0 = std::max(0, y - margin);
+            int x1 = std::min(size.width(), x + side + margin),
+                y1 = std::min(size.height(), y + side + margin);
+            QImage tile = part(QRect(x0, y0, x1 - x0, y1 - y0));
+            if (tile.isNull())
+                return {};
+            int w = std::min(side, size.width() - x), h = std::min(side, size.height() - y);
+            painter.drawImage(QPoint(x, y), tile, QRect(x - x0, y - y0, w, h));
+        }
+    return out;
 }
 
 void Renderer::DrawAxisTriad(QPainter& painter, const ViewProjection& p, int height)

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QSize>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <vector>
@@ -84,6 +85,23 @@ public:
     static void DrawAxisTriad(QPainter& painter, const ViewProjection& p, int height);
 
 protected:
+    // A picture of the given size put together from parts of at most side x side pixels, each
+    // rendered with margin pixels more on every side (for what looks across a part's border); part
+    // renders the given rectangle of the whole picture into an image of that rectangle's size.
+    static QImage ComposeTiles(QSize size, bool transparent, int side, int margin,
+                               const std::function<QImage(const QRect&)>& part);
+    // The handle of the entity seen nearest to the pixel within radius, from a picture's pick
+    // buffer (rows from the top; id = index + 1 into handles, 0 = nothing).
+    static uint32_t NearestPick(const std::vector<uint32_t>& ids, int width, int height,
+                                const std::vector<uint32_t>& handles, int x, int y, int radius);
+    // Copies the marks and overlays that a picture of the view shows into another renderer.
+    void CopyMarksTo(Renderer& other) const
+    {
+        other.m_selection = m_selection;
+        other.m_mode = m_mode;
+        other.m_overlay = m_overlay;
+    }
+
     ViewProjection m_projection{Camera{}, 1, 1};
     Stats m_stats;
     std::set<uint32_t> m_selection;

@@ -50,33 +50,18 @@ void SceneRenderer::Render(const Host& host, int width, int height, const WorkVi
 QImage SceneRenderer::RenderToImage(const Host& host, QSize size, bool transparentBackground,
                                     const WorkView* workView)
 {
-    if (size.width() < 1 || size.height() < 1 || size.width() > MaxImageSide || size.height() > MaxImageSide)
-        return {};
-    QImage out(size, transparentBackground ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    if (out.isNull())
-        return out;
     // In tiles, so that depth and pick buffers stay small at any size; each tile overlaps its
     // neighbours by the width of an outline, which looks across the tile's border.
-    constexpr int Side = 1024, Margin = 4;
     SceneRenderer tiles;
     tiles.m_meshes = m_meshes;
-    tiles.m_selection = m_selection;
-    tiles.m_mode = m_mode;
-    tiles.m_overlay = m_overlay;
-    QPainter painter(&out);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    for (int y = 0; y < size.height(); y += Side)
-        for (int x = 0; x < size.width(); x += Side) {
-            int x0 = std::max(0, x - Margin), y0 = std::max(0, y - Margin);
-            int x1 = std::min(size.width(), x + Side + Margin),
-                y1 = std::min(size.height(), y + Side + Margin);
-            tiles.RenderPart(
-                host, {size.width(), size.height(), x0, y0, x1 - x0, y1 - y0, transparentBackground, false},
-                workView);
-            int w = std::min(Side, size.width() - x), h = std::min(Side, size.height() - y);
-            painter.drawImage(QPoint(x, y), tiles.m_image, QRect(x - x0, y - y0, w, h));
-        }
-    painter.end();
+    CopyMarksTo(tiles);
+    QImage out = ComposeTiles(size, transparentBackground, 1024, 4, [&](const QRect& r) {
+        tiles.RenderPart(
+            host,
+            {size.width(), size.height(), r.x(), r.y(), r.width(), r.height(), transparentBackground, false},
+            workView);
+        return tiles.m_image;
+    });
     m_stats = tiles.m_stats;
     return out;
 }
@@ -269,7 +254,8 @@ const MeshDisplay& SceneRenderer::Info(const MeshPtr& meshPtr)
     auto it = m_meshes->find(meshPtr.get());
     if (it != m_meshes->end())
         return it->second.second;
-    return m_meshes->emplace(meshPtr.get(), std::make_pair(meshPtr, MeshDisplay::Of(*meshPtr))).first->second.second;
+    return m_meshes->emplace(meshPtr.get(), std::make_pair(meshPtr, MeshDisplay::Of(*meshPtr)))
+        .first->second.second;
 }
 
 double SceneRenderer::Light(const Vec3& n) const
@@ -409,21 +395,7 @@ void SceneRenderer::DrawPolyline(const std::vector<Vec3>& points, uint32_t rgb, 
 
 uint32_t SceneRenderer::EntityAt(int x, int y, int radius) const
 {
-    uint32_t best = 0;
-    int bestDistance = std::numeric_limits<int>::max();
-    for (int dy = -radius; dy <= radius; ++dy)
-        for (int dx = -radius; dx <= radius; ++dx) {
-            int px = x + dx, py = y + dy;
-            if (px < 0 || py < 0 || px >= m_width || py >= m_height)
-                continue;
-            uint32_t id = m_ids[size_t(py) * m_width + px];
-            int distance = dx * dx + dy * dy;
-            if (id && distance < bestDistance) {
-                bestDistance = distance;
-                best = id;
-            }
-        }
-    return best && best <= m_handles.size() ? m_handles[best - 1] : 0;
+    return NearestPick(m_ids, m_width, m_height, m_handles, x, y, radius);
 }
 
 std::optional<double> SceneRenderer::DepthAt(int x, int y) const

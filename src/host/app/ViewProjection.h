@@ -29,6 +29,11 @@ public:
     double TargetDepth() const { return m_distance; }
     // World length of one pixel at the target's depth.
     double PixelSize() const { return 1.0 / m_scale; }
+    // Pixels per world length at the target's depth, and the pixel the viewing direction passes
+    // through (a GPU's projection is built from these).
+    double Scale() const { return m_scale; }
+    double CentreX() const { return m_cx; }
+    double CentreY() const { return m_cy; }
 
     const Vec3& Eye() const { return m_eye; }
     const Vec3& Forward() const { return m_forward; }
