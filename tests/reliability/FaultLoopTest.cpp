@@ -258,3 +258,58 @@ TEST_F(FaultLoop, TheHostsDrawingSaveFailsWithAMessageAndLeavesTheFileAndTheDraw
     }
     EXPECT_GT(injected, 0);
 }
+
+TEST_F(FaultLoop, ADrawingWhoseWorkingFilesCannotBeWrittenIsRefusedAndTheOpenOneStays)
+{
+    ASSERT_NE(Open(), nullptr);
+    Click(IDC_ADD_AXIS);
+    Click(IDC_CLOSE);
+    m_host.GetDrawing().AddEmbeddedFile("notes.txt", std::vector<uint8_t>(5000, 'n'));
+    const std::string path = (m_folder.Path() / "drawing.prt").string();
+    std::string error;
+    ASSERT_EQ(m_host.SaveDrawing(path, &error), ostrana::SaveResult::Written) << error;
+    const std::vector<uint8_t> stored = StoredStream();
+    ASSERT_FALSE(stored.empty());
+
+    int refused = 0;
+    for (int e : kErrors) {
+        bool fired = true;
+        for (int k = 1; fired && k <= kMaxCalls; ++k) {
+            SCOPED_TRACE(Describe(Call::Write, e, k));
+            const std::string before = ostrana::DrawingFile::ToJson(m_host.GetDrawing());
+            error.clear();
+            bool opened = false;
+            {
+                faultshim::Armed armed(Call::Write, k, e, FolderOf(m_folder.Path()));
+                opened = m_host.OpenDrawing(path, &error);
+                fired = faultshim::Fired();
+            }
+            if (!opened) {
+                ++refused;
+                EXPECT_TRUE(fired);
+                EXPECT_NE(error.find(std::strerror(e)), std::string::npos) << error;
+                EXPECT_EQ(ostrana::DrawingFile::ToJson(m_host.GetDrawing()), before)
+                    << "the open drawing stays";
+            }
+            // Whatever is open, each embedded file has its content in its working file.
+            for (const auto& [serial, entity] : m_host.GetDrawing().Entities()) {
+                if (entity.type != ostrana::type::EmbeddedFile)
+                    continue;
+                ASSERT_FALSE(entity.workingName.empty());
+                EXPECT_EQ(support::TempFolder::ReadBytes(m_host.GetDrawing().WorkingPath(entity)),
+                          entity.content);
+            }
+            // The module finds its data and saves into the same embedded file.
+            m_responder.ClearRecords();
+            ASSERT_NE(Open(), nullptr);
+            EXPECT_TRUE(m_responder.Messages().empty());
+            EXPECT_EQ(Stream(Variants()), stored);
+            Click(IDC_ADD_AXIS);
+            Click(IDC_CLOSE);
+            EXPECT_EQ(ExplodeDataEntities().size(), 1u) << "never a second embedded file of the explode data";
+            ASSERT_TRUE(m_host.OpenDrawing(path, &error)) << error;
+        }
+        EXPECT_FALSE(fired);
+    }
+    EXPECT_GT(refused, 0);
+}

@@ -1,7 +1,9 @@
 #include "host/core/Drawing.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -352,13 +354,21 @@ void Drawing::Withdraw(Entity& e)
     e.workingName.clear();
 }
 
-void Drawing::OfferWorkingFiles(const std::string& folder)
+bool Drawing::OfferWorkingFiles(const std::string& folder, std::string* error)
 {
     WithdrawWorkingFiles();
     m_workingFolder = folder;
-    for (auto& [serial, e] : m_entities)
-        if (e.type == type::EmbeddedFile)
-            OfferWorkingFile(e);
+    for (auto& [serial, e] : m_entities) {
+        if (e.type == type::EmbeddedFile && !OfferWorkingFile(e)) {
+            const int reason = errno;
+            if (error != nullptr)
+                *error = "cannot write a working file for the embedded file \"" + e.fileName + "\" in \"" +
+                         folder + "\": " + std::strerror(reason != 0 ? reason : EIO);
+            WithdrawWorkingFiles();
+            return false;
+        }
+    }
+    return true;
 }
 
 void Drawing::TakeBackWorkingFiles()

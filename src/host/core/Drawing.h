@@ -101,7 +101,8 @@ public:
     std::vector<uint32_t> BodyHandles(const AssemblyNode& node) const;
 
     // ---- working files ----
-    void OfferWorkingFiles(const std::string& folder);
+    // False, with a message, when a working file cannot be written whole; then none is left.
+    bool OfferWorkingFiles(const std::string& folder, std::string* error = nullptr);
     void TakeBackWorkingFiles();
     void WithdrawWorkingFiles();
     const std::string& WorkingFolder() const { return m_workingFolder; }

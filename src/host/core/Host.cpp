@@ -195,8 +195,12 @@ void Host::RunModal(const std::function<void()>& dialog)
 
 // ---- drawing files -------------------------------------------------------------------------------
 
-void Host::FinishOpen(std::unique_ptr<Drawing> drawing)
+bool Host::FinishOpen(std::unique_ptr<Drawing> drawing, std::string* error)
 {
+    // The new drawing's working files first, beside the old ones: if they cannot be written the
+    // old drawing stays as it is.
+    if (!drawing->OfferWorkingFiles(m_workingFolder, error))
+        return false;
     NotifyModules(entry::NotifyDrawingClosing, 0);
     m_drawing->WithdrawWorkingFiles();
     m_journal.Clear();
@@ -205,7 +209,7 @@ void Host::FinishOpen(std::unique_ptr<Drawing> drawing)
     m_dynamicSet.clear();
     ForgetDrawn();
     m_drawing = std::move(drawing);
-    m_drawing->OfferWorkingFiles(m_workingFolder);
+    return true;
 }
 
 bool Host::OpenDrawing(const std::string& path, std::string* error)
@@ -214,18 +218,17 @@ bool Host::OpenDrawing(const std::string& path, std::string* error)
     if (!d)
         return false;
     d->SetFileName(Absolute(path));
-    FinishOpen(std::move(d));
-    return true;
+    return FinishOpen(std::move(d), error);
 }
 
-void Host::AdoptDrawing(std::unique_ptr<Drawing> drawing)
+bool Host::AdoptDrawing(std::unique_ptr<Drawing> drawing, std::string* error)
 {
-    FinishOpen(std::move(drawing));
+    return FinishOpen(std::move(drawing), error);
 }
 
 void Host::CloseDrawing()
 {
-    FinishOpen(std::make_unique<Drawing>());
+    FinishOpen(std::make_unique<Drawing>(), nullptr); // nothing embedded: nothing to write
 }
 
 void Host::CaptureWorkingFiles()

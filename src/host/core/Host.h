@@ -51,7 +51,9 @@ public:
     const Drawing& GetDrawing() const { return *m_drawing; }
 
     // ---- drawing files ----
-    // Opens a drawing file. On failure the message names what is wrong and nothing changes.
+    // Opens a drawing file. On failure the message names what is wrong and nothing changes; a drawing
+    // whose embedded files cannot all be given working files (a full disk) is refused, so that no
+    // module meets an embedded file without its content.
     bool OpenDrawing(const std::string& path, std::string* error);
     // Writes the drawing (working files taken back first) and makes path its file name.
     SaveResult SaveDrawing(const std::string& path, std::string* error = nullptr);
@@ -60,7 +62,8 @@ public:
     // Notification 5 to every module, then an empty unnamed drawing.
     void CloseDrawing();
     // Replaces the drawing by one built elsewhere (a generator, a loaded file): fresh handles.
-    void AdoptDrawing(std::unique_ptr<Drawing> drawing);
+    // Refused like OpenDrawing when its working files cannot be written.
+    bool AdoptDrawing(std::unique_ptr<Drawing> drawing, std::string* error = nullptr);
 
     // ---- modules ----
     // dlopen, Ostrana_Entry, code 3 and the queries. nullptr with a message on failure.
@@ -166,7 +169,7 @@ private:
     uint32_t OpViews(uint32_t code, uint8_t* b);
     uint32_t OpGeometry(uint32_t code, uint8_t* b);
     void Refresh(int& counter);
-    void FinishOpen(std::unique_ptr<Drawing> drawing);
+    bool FinishOpen(std::unique_ptr<Drawing> drawing, std::string* error);
 
     std::unique_ptr<Drawing> m_drawing;
     std::string m_workingFolder;
