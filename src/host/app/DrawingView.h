@@ -59,6 +59,7 @@ public:
     // Dashed lines in world coordinates over the drawing (explode lines); not picked.
     void SetOverlayPolylines(std::vector<OverlayPolyline> lines);
     void SetAxisTriadVisible(bool visible);
+    bool AxisTriadVisible() const { return m_renderer->AxisTriadVisible(); }
     int FramesRendered() const { return m_frames; }
 
 signals:

@@ -1,6 +1,8 @@
 #include "host/app/HostWindow.h"
 
 #include "host/app/EditCommands.h"
+#include "host/app/HelpPages.h"
+#include "host/app/StandardViews.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -78,8 +80,7 @@ void HostWindow::BuildMenus()
     });
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
-    view->addAction(
-        tr("&AutoZoom"), this, [this] { m_view->FitAll(); }, QKeySequence(Qt::Key_Home));
+    AddViewCommands(*view, *m_view, m_host);
     view->addAction(tr("&Model"), this, [this] { m_view->ShowModel(); });
     QAction* perspective = view->addAction(tr("&Perspective"));
     perspective->setCheckable(true);
@@ -96,6 +97,10 @@ void HostWindow::BuildMenus()
     QMenu* extensions = menuBar()->addMenu(tr("&Extensions"));
     m_moduleAction = extensions->addAction(tr("Splinta"), this, [this] { RunModuleCommand(); });
     m_moduleAction->setEnabled(false);
+
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    help->addAction(tr("&Keyboard and Mouse"), this, [this] { ShowKeyboardAndMouse(*this); });
+    help->addAction(tr("&About Ostrana"), this, [this] { m_host.RunModal([this] { ShowAbout(*this); }); });
 }
 
 bool HostWindow::Busy()

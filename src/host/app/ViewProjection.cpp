@@ -77,10 +77,11 @@ void OrbitCamera(Camera& camera, double yaw, double pitch)
     Vec3 offset = camera.eye - camera.target;
     offset = Rotate(offset, worldUp, -yaw);
     right = Rotate(right, worldUp, -yaw);
-    // Stop short of the poles, where the view would flip over.
+    // Stop short of the poles, where the view would flip over; from a pole (a top or bottom
+    // view) a turn away from it is always taken.
     Vec3 turned = Rotate(offset, right, pitch);
-    double cosToUp = turned.Normalised().Dot(worldUp);
-    if (std::fabs(cosToUp) < 0.995)
+    double cosToUp = turned.Normalised().Dot(worldUp), cosBefore = offset.Normalised().Dot(worldUp);
+    if (std::fabs(cosToUp) < 0.995 || std::fabs(cosToUp) < std::fabs(cosBefore))
         offset = turned;
     camera.eye = camera.target + offset;
 }

@@ -1,5 +1,7 @@
 #include "host/core/DrawingFile.h"
 
+#include "host/core/JsonErrorText.h"
+
 #include "host/core/AssemblySections.h"
 #include "host/core/Base64.h"
 #include "host/core/CodePage.h"
@@ -480,6 +482,15 @@ std::string DrawingFile::ToJson(const Drawing& d)
     return root.dump(1) + "\n";
 }
 
+namespace {
+// The parser's messages start with a tag for programmers ("[json.exception.type_error.302] ").
+std::string WithoutTag(const std::string& message)
+{
+    size_t end = message.find("] ");
+    return message.rfind('[', 0) == 0 && end != std::string::npos ? message.substr(end + 2) : message;
+}
+} // namespace
+
 std::unique_ptr<Drawing> DrawingFile::FromJson(const std::string& text, std::string* error)
 {
     auto say = [&](const std::string& m) {
@@ -490,9 +501,11 @@ std::unique_ptr<Drawing> DrawingFile::FromJson(const std::string& text, std::str
     json root;
     try {
         root = json::parse(text);
+    } catch (const json::parse_error& e) {
+        return say("the JSON cannot be read at " + ReadableJsonError(text, e.byte, e.what()));
     } catch (const json::exception& e) {
-        // Syntax errors, and numbers too large for a double, which the parser reports apart.
-        return say(std::string("the JSON cannot be read (") + e.what() + ")");
+        // Numbers too large for a double, which the parser reports apart, without a place.
+        return say(std::string("the JSON cannot be read (") + WithoutTag(e.what()) + ")");
     } catch (const std::bad_alloc&) {
         return say("the JSON is too large for the memory left");
     }
@@ -501,7 +514,7 @@ std::unique_ptr<Drawing> DrawingFile::FromJson(const std::string& text, std::str
     } catch (const Invalid& e) {
         return say(e.message);
     } catch (const json::exception& e) {
-        return say(e.what());
+        return say(WithoutTag(e.what()));
     } catch (const std::bad_alloc&) {
         return say("the drawing is too large for the memory left");
     }
