@@ -331,6 +331,14 @@ void CWnd::SetFocus()
         w->setFocus(Qt::OtherFocusReason);
 }
 
+void CWnd::SetForegroundWindow()
+{
+    if (QWidget* w = m_impl->widget) {
+        w->raise();
+        w->activateWindow();
+    }
+}
+
 void CWnd::Invalidate()
 {
     if (QWidget* w = m_impl->widget)

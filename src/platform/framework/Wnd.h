@@ -42,6 +42,8 @@ public:
     void ClientToScreen(CPoint& point) const;
     void ScreenToClient(CPoint& point) const;
     void SetFocus();
+    // Raises a top-level window above the others and makes it the active one.
+    void SetForegroundWindow();
     void Invalidate();
     void UpdateWindow();
 

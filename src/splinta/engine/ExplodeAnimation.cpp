@@ -103,9 +103,11 @@ void CExplodeAnimation::OnCreateWorkView()
     m_animState = ANIM_WORK_VIEW;
 }
 
+// A Close or Cancel already pressed in this loop turn still waits for the loop to end: a second
+// press must not take the idle path, which would destroy the window under the running loop.
 bool CExplodeAnimation::OnClose()
 {
-    if (!IsRunning())
+    if (!IsRunning() && !ClosePending())
         return false;
     m_animState = ANIM_CLOSE;
     return true;
@@ -113,7 +115,7 @@ bool CExplodeAnimation::OnClose()
 
 bool CExplodeAnimation::OnCancel()
 {
-    if (!IsRunning())
+    if (!IsRunning() && !ClosePending())
         return false;
     m_animState = ANIM_CANCEL;
     return true;

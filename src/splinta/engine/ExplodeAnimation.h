@@ -63,6 +63,8 @@ public:
     // 2, 3, 4, 5, 6 and 9: a loop runs and a button press only changes the state.
     static bool IsRunningState(int state);
     bool IsRunning() const { return IsRunningState(m_animState); }
+    // A Close or Cancel during the run waits for the loop to end (states 7 and 8).
+    bool ClosePending() const { return m_animState == ANIM_CLOSE || m_animState == ANIM_CANCEL; }
 
     // ---- handlers ----
     // The slider's scroll message. Idle: the whole run happens inside this call. Returns whether
@@ -75,8 +77,9 @@ public:
     void OnSaveCurrentState();
     // Captures the host's current view for the work view made after the loop.
     void OnCreateWorkView();
-    // During a run: ends it and returns true (the command is posted again after the run).
-    // Otherwise false: the dialog closes or cancels as usual.
+    // During a run, or with a Close or Cancel already waiting for it to end: ends it and returns
+    // true (the last one pressed is posted again after the run). Otherwise false: the dialog
+    // closes or cancels as usual.
     bool OnClose();
     bool OnCancel();
 

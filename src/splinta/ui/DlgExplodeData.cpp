@@ -9,10 +9,10 @@
 #include "platform/gridkit/UGDefines.h"
 #include "splinta/engine/ElementIdCheck.h"
 #include "splinta/model/SetOfVariants.h"
-#include "splinta/settings/AppSettings.h"
 #include "splinta/persistence/storage/ExplodeDataStorage.h"
 #include "splinta/plugin/HostGate.h"
 #include "splinta/plugin/HostOps.h"
+#include "splinta/settings/AppSettings.h"
 #include "splinta/ui/TranslateDialog.h"
 #include "splinta/ui/dialogs/Dlg2dElementsNoGroup.h"
 #include "splinta/ui/dialogs/DlgAssignOptions.h"
@@ -62,7 +62,8 @@ CDlgExplodeData::CDlgExplodeData()
       m_variants(&GetSetOfVariants()), m_current(*m_variants), m_animation(*this, m_current),
       m_file(kExplodeDataFileName)
 {
-    LoadExplodeData(m_file, m_current);
+    // Found but not read whole: the stored data hold more than memory does.
+    m_readInPart = !LoadExplodeData(m_file, m_current) && m_file.Found();
     CheckElementIds(false);
     LoadColourOptions(m_colourOptions);
 }
@@ -80,7 +81,9 @@ bool CDlgExplodeData::Create(unsigned templateId)
 
 void CDlgExplodeData::Show()
 {
+    // Also a window that Enter hid, or that lies behind the drawing, comes to the front.
     ShowWindow(SW_SHOWNORMAL);
+    SetForegroundWindow();
 }
 
 void CDlgExplodeData::Enable(bool enable)
@@ -457,12 +460,45 @@ bool CDlgExplodeData::CloseAfterFailedSave()
     return ShowFileError(CDlgFileError::EmbeddedFileText(m_file.WorkingName(), m_file.Name()), this) == IDYES;
 }
 
+int CDlgExplodeData::ConfirmOverwriteOfPartRead()
+{
+    if (!m_readInPart)
+        return IDYES;
+    return AfxMessageBox(Translate("The explode data could only be read in part. Saving replaces them "
+                                   "with what was read. Save anyway?"),
+                         MB_YESNOCANCEL);
+}
+
+void CDlgExplodeData::SaveAndClose()
+{
+    const int answer = ConfirmOverwriteOfPartRead();
+    if (answer == IDCANCEL)
+        return;
+    if (answer == IDNO) { // the stored data stay as they are
+        CloseDialog();
+        return;
+    }
+    if (SaveExplodeData(m_file, *m_variants)) {
+        m_readInPart = false;
+        CloseDialog();
+    } else if (CloseAfterFailedSave()) {
+        CloseDialog();
+    }
+}
+
 void CDlgExplodeData::OnClose()
 {
     if (m_animation.OnClose())
         return;
-    if (SaveExplodeData(m_file, *m_variants) || CloseAfterFailedSave())
-        CloseDialog();
+    SaveAndClose();
+}
+
+void CDlgExplodeData::OnOK()
+{
+    // A run left going behind a hidden window would hold the host in its loop.
+    if (m_animation.IsRunning())
+        m_animation.OnStop();
+    CDialog::OnOK();
 }
 
 void CDlgExplodeData::OnCancel()
@@ -475,8 +511,10 @@ void CDlgExplodeData::OnCancel()
         if (answer == IDCANCEL)
             return;
         // The user asked for the data to be kept: a save that fails is not passed over.
-        if (answer == IDYES && !SaveExplodeData(m_file, *m_variants) && !CloseAfterFailedSave())
+        if (answer == IDYES) {
+            SaveAndClose();
             return;
+        }
     }
     CloseDialog();
 }

@@ -111,9 +111,15 @@ public:
     void OnComboNotify(int id, unsigned code) override;
     void OnKillFocus() override;
 
+    // The drawing holds explode data that could not be read whole (a read error, or a working file
+    // that would not open): saving would replace them with the part that was read.
+    bool ReadInPart() const { return m_readInPart; }
+
 protected:
     bool OnInitDialog() override;
     void DoDataExchange(fw::CDataExchange* dx) override;
+    // Enter: a run is ended first (as Stop ends it), then the window is hidden.
+    void OnOK() override;
     void OnCancel() override;
     void PostNcDestroy() override;
 
@@ -135,6 +141,12 @@ private:
     void OnVariationRenamed();
     // Asks whether to close although the explode data could not be written; true on yes.
     bool CloseAfterFailedSave();
+    // Before a save over data read in part: Yes to save, No to close without saving, Cancel to stay.
+    // Yes without a question when the data were read whole.
+    int ConfirmOverwriteOfPartRead();
+    // Saves, asking first where the save would replace data read in part; the dialog closes unless
+    // the user keeps it open.
+    void SaveAndClose();
     // Highlights off, the framework's cancel step, the window destroyed (the object follows).
     void CloseDialog();
 
@@ -146,6 +158,7 @@ private:
     CColourData m_colourOptions[kColourOptionCount];
     CZorvEmbeddedFile m_file;
     bool m_addToGroupMode = false;
+    bool m_readInPart = false;
     fw::CSliderCtrl m_slider;
     fw::CComboBox m_variationBox;
     int m_hideUsedEntities = 0;

@@ -6,6 +6,7 @@
 #include "platform/framework/Messages.h"
 #include "platform/gridkit/UGDefines.h"
 #include "splinta/engine/ExplodeAnimation.h"
+#include "splinta/persistence/KeywordStream.h"
 #include "splinta/settings/AppSettings.h"
 #include "splinta/ui/dialogs/DlgOptions.h"
 
@@ -20,6 +21,7 @@
 
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -757,4 +759,143 @@ TEST_F(MainDialogTest, DeleteVariationAsksThenShowsTheFirstVariation)
         EXPECT_EQ(dialog->AxesGrid().CurrentRow(), 0);
     }
     EXPECT_TRUE(Variants().IsModified());
+}
+
+TEST_F(MainDialogTest, EnterDuringARunEndsItBeforeHidingAndTheNextStartBringsTheWindowBack)
+{
+    CDlgExplodeData* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    m_script.QueueSelection({AddBox({0, 0, 0})});
+    Click(IDC_ADD_TO_AXIS);
+    m_script.AtStep(3, [&] {
+        Widget(IDC_SLIDER)->setFocus(); // Enter on a focused button would press that button
+        QTest::keyClick(Widget(0), Qt::Key_Return);
+    });
+    Click(IDC_PLAY);
+    EXPECT_EQ(m_host.GetCounters().stepLimitHits, 0) << "the run ended with the window hidden";
+    EXPECT_EQ(dialog->Animation().LastAnimState(), ANIM_STOP);
+    EXPECT_EQ(dialog->AnimState(), ANIM_IDLE);
+    EXPECT_TRUE(m_host.DynamicEntities().empty()) << "the drawing is drawn as it is again";
+    EXPECT_FALSE(Widget(0)->isVisible());
+    EXPECT_EQ(GetMainDialog(), dialog);
+
+    // The user works in the drawing's window; the command start brings the dialog to the front,
+    // whether Enter hid it or it only lies behind.
+    QWidget drawingWindow;
+    drawingWindow.show();
+    for (bool hidden : {true, false}) {
+        SCOPED_TRACE(hidden ? "hidden" : "behind");
+        drawingWindow.activateWindow();
+        QApplication::processEvents();
+        ASSERT_TRUE(drawingWindow.isActiveWindow());
+        EXPECT_EQ(Widget(0)->isVisible(), !hidden);
+        EXPECT_EQ(Open(), dialog);
+        ASSERT_TRUE(Widget(0)->isVisible());
+        EXPECT_TRUE(Widget(0)->isActiveWindow()) << "shown in front, with the focus";
+    }
+    EXPECT_TRUE(Enabled(IDC_ADD_AXIS)) << "idle again";
+}
+
+TEST_F(MainDialogTest, ASecondCloseOrCancelInTheSameLoopTurnWaitsForTheRunToo)
+{
+    const struct {
+        int first, second;
+        bool saved; // the last press is the one repeated after the run
+    } cases[] = {
+        {IDC_CLOSE, fw::IDCANCEL, false}, {fw::IDCANCEL, IDC_CLOSE, true}, {IDC_CLOSE, IDC_CLOSE, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + " then " + std::to_string(c.second));
+        ASSERT_NE(Open(), nullptr);
+        m_script.QueueSelection({AddBox({0, 0, 0})});
+        Click(IDC_ADD_TO_AXIS);
+        m_responder.ClearRecords();
+        m_responder.QueueMessageBoxAnswer(fw::IDNO); // Cancel's question, after the run
+        bool openAfterBoth = false, askedDuringRun = true;
+        m_script.AtStep(3, [&] {
+            Click(c.first);
+            Click(c.second);
+            openAfterBoth = GetMainDialog() != nullptr && Widget(0) != nullptr;
+            askedDuringRun = !m_responder.Messages().empty();
+        });
+        Click(IDC_PLAY);
+        QApplication::processEvents(); // the repeated command
+        EXPECT_TRUE(openAfterBoth) << "the window must outlive the loop it runs in";
+        EXPECT_FALSE(askedDuringRun);
+        EXPECT_EQ(m_host.GetCounters().stepLimitHits, 0);
+        EXPECT_EQ(GetMainDialog(), nullptr);
+        EXPECT_EQ(ExplodeDataEntities().size(), c.saved ? 1u : 0u);
+        for (const ostrana::Entity* e : ExplodeDataEntities())
+            m_host.GetDrawing().Remove(e->handle);
+    }
+}
+
+TEST_F(MainDialogTest, DataReadInPartAreReplacedOnlyWhenTheUserSaysSo)
+{
+    // Two variations stored; the stream is cut inside the second, so only the first is read.
+    CSetOfVariants stored;
+    stored.ResetVariations();
+    stored.SetSize(2);
+    stored[1].m_name = "Lost";
+    std::vector<uint8_t> bytes;
+    {
+        FileStream_t out(bytes);
+        stored.Write(out);
+    }
+    bytes.resize(bytes.size() - 40);
+    const uint32_t handle = m_host.GetDrawing().AddEmbeddedFile(kExplodeDataFileName, bytes);
+    auto storedBytes = [&] {
+        const ostrana::Entity* e = m_host.GetDrawing().Find(handle);
+        std::ifstream in(m_host.GetDrawing().WorkingPath(*e), std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    };
+    ASSERT_EQ(storedBytes(), bytes);
+    const std::string question =
+        "The explode data could only be read in part. Saving replaces them with what was read. Save anyway?";
+
+    const struct {
+        int command; // Close, or Cancel after an edit (answered Yes to saving)
+        int answer;  // to the question about the part read
+        bool closed, replaced;
+    } cases[] = {
+        {IDC_CLOSE, fw::IDCANCEL, false, false}, {IDC_CLOSE, fw::IDNO, true, false},
+        {fw::IDCANCEL, fw::IDNO, true, false},   {fw::IDCANCEL, fw::IDCANCEL, false, false},
+        {IDC_CLOSE, fw::IDYES, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.command) + " " + std::to_string(c.answer));
+        if (GetMainDialog() == nullptr) {
+            m_responder.ClearRecords();
+            ASSERT_NE(Open(), nullptr);
+            ASSERT_EQ(m_responder.Messages().size(), 1u) << "the reader's own message";
+            ASSERT_TRUE(Dialog()->ReadInPart());
+            // Editing goes on as usual; only replacing the stored data asks.
+            const int read = Variants().GetSize();
+            Click(IDC_SAVE_VARIATION);
+            ASSERT_EQ(Variants().GetSize(), read + 1);
+            EXPECT_TRUE(m_responder.Messages().size() == 1u);
+        }
+        const int inMemory = Variants().GetSize();
+        m_responder.ClearRecords();
+        if (c.command == fw::IDCANCEL) {
+            Click(IDC_ADD_AXIS);
+            m_responder.QueueMessageBoxAnswer(fw::IDYES);
+        }
+        m_responder.QueueMessageBoxAnswer(c.answer);
+        Click(c.command);
+        ASSERT_FALSE(m_responder.Messages().empty());
+        EXPECT_EQ(m_responder.Messages().back().text, question);
+        EXPECT_EQ(m_responder.Messages().back().type & 0xF, fw::MB_YESNOCANCEL);
+        EXPECT_EQ(GetMainDialog() == nullptr, c.closed);
+        if (c.replaced) {
+            EXPECT_NE(storedBytes(), bytes);
+            Variants().ResetVariations();
+            m_responder.ClearRecords();
+            ASSERT_NE(Open(), nullptr);
+            EXPECT_TRUE(m_responder.Messages().empty()) << "what was saved reads whole";
+            EXPECT_FALSE(Dialog()->ReadInPart());
+            EXPECT_EQ(Variants().GetSize(), inMemory);
+        } else {
+            EXPECT_EQ(storedBytes(), bytes) << "the stored data stay byte for byte";
+        }
+    }
 }
