@@ -1,6 +1,7 @@
 #include "GridView.h"
 
 #include "GridData.h"
+#include "NumberFormat.h"
 
 #include "platform/framework/QtText.h"
 #include "platform/framework/WndImpl.h"
@@ -762,8 +763,14 @@ void GridView::FinishEdit(bool cancelled, int continueKey)
         }
         return;
     }
-    if (CUGCell* cell = D().Cell(col, row))
-        cell->SetText(text);
+    // A number cell stays a number (right-aligned, in the grid's format): it shows the typed text
+    // as the grid reads numbers, which is the value the hooks store.
+    if (CUGCell* cell = D().Cell(col, row)) {
+        if (cell->IsNumber())
+            cell->SetNumber(ReadNumber(text));
+        else
+            cell->SetText(text);
+    }
     CloseEditor();
     update();
     if (continueKey == 0)

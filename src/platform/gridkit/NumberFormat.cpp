@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <locale.h>
 
@@ -83,7 +84,10 @@ double ReadNumber(const std::string& text, const NumberFormat& format)
     RemoveAll(s, format.thousands);
     RemoveAll(s, format.currency);
     ReplaceAll(s, format.decimal, ".");
-    return CLocale() ? strtod_l(s.c_str(), nullptr, CLocale()) : std::strtod(s.c_str(), nullptr);
+    const double value =
+        CLocale() ? strtod_l(s.c_str(), nullptr, CLocale()) : std::strtod(s.c_str(), nullptr);
+    // "inf", "nan" and numbers beyond the range of a double are no number a cell can show.
+    return std::isfinite(value) ? value : 0.0;
 }
 
 } // namespace ug

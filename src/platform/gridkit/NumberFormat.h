@@ -21,7 +21,7 @@ std::string FormatNumber(double value, const NumberFormat& format = NumberFormat
 
 // Thousands separators and the currency symbol removed, the decimal separator made '.', then read as
 // the C library reads a decimal number in the "C" locale: the number the text starts with (after
-// blanks), 0 when it starts with none.
+// blanks), 0 when it starts with none or the number is not finite ("inf", "nan", out of range).
 double ReadNumber(const std::string& text, const NumberFormat& format = NumberFormat::User());
 
 } // namespace ug

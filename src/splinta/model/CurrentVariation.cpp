@@ -38,6 +38,8 @@ void CCurrentVariation::SaveAsNewVariation()
     variants[added].m_name = variants.NewVariationName();
     m_index = added;
     TakeSnapshot();
+    // The new variation is stored data too: Cancel without the flag would drop it unasked.
+    variants.SetModified();
 }
 
 bool CCurrentVariation::ConfirmDeleteVariation()

@@ -136,11 +136,9 @@ bool TryReadStreamString(FileStream_t& stream, std::string& text)
     if (!ReadWord(stream, word)) {
         RaiseStringExpected();
     }
+    // A count of 0 or below is an empty string: no units follow.
     const auto n = static_cast<int32_t>(word);
-    if (n < 0) {
-        RaiseStringExpected();
-    }
-    if (n == 0) {
+    if (n <= 0) {
         return true;
     }
     const int32_t left = RawLength(stream) - StreamTell(stream);

@@ -140,7 +140,9 @@ void CDlgExplodeData::UpdateControls()
         if (CWnd* control = GetDlgItem(id))
             control->EnableWindow(on);
     };
-    enable(IDC_ADD_TO_AXIS, idle);
+    // Without a current axis the selection would go nowhere.
+    const int axisRow = m_axesGrid.CurrentRow();
+    enable(IDC_ADD_TO_AXIS, idle && axisRow >= 0 && axisRow < m_current.Axes().GetSize());
     enable(IDC_ADD_TO_GROUP, idle && CurrentEntityIsGroupParent());
     for (int id : {IDC_SAVE_VARIATION, IDC_DELETE_VARIATION, IDC_REMOVE_DATA, IDC_OPTIONS, IDC_ADD_AXIS,
                    IDC_VARIATIONS})

@@ -259,6 +259,10 @@ TEST(GridNumbers, TextIsReadWithoutTheUsersThousandsSeparatorsAndCurrency)
                                     {"0", 0, 0},
                                     {"abc", 0, 0},
                                     {"12abc", 12, 12},
+                                    {"inf", 0, 0},
+                                    {"-nan", 0, 0},
+                                    {"1e999", 0, 0},
+                                    {"1e-999", 0, 0},
                                     {"", 0, 0}}) {
         EXPECT_DOUBLE_EQ(ReadNumber(c.text, english), c.en) << c.text;
         EXPECT_DOUBLE_EQ(ReadNumber(c.text, german), c.de) << c.text;

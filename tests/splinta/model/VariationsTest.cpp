@@ -63,7 +63,7 @@ TEST_F(ModelTest, SaveAsNewVariationKeepsTheEditsInTheNewOneOnly)
     EXPECT_EQ(set[1].m_axes[0].m_entities.GetSize(), 1);
     EXPECT_EQ(current.Index(), 1);
     EXPECT_EQ(current.Snapshot().m_name, "Variation-2");
-    EXPECT_FALSE(set.IsModified());
+    EXPECT_TRUE(set.IsModified()) << "Cancel must not drop the new variation unasked";
 }
 
 TEST_F(ModelTest, DeletingVariations)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -94,6 +95,23 @@ TEST(KeywordStream, ItemsRoundTrip)
     EXPECT_TRUE(ReadStreamBool(s));
     EXPECT_EQ(ReadStreamReal(s), -0.1);
     EXPECT_TRUE(ReadStreamBool(s));
+}
+
+TEST(KeywordStream, ACountOfZeroOrBelowReadsAsAnEmptyStringAndNothingMore)
+{
+    for (int32_t count : {0, -1, -2, INT32_MIN}) {
+        SCOPED_TRACE(count);
+        Bytes memory = WrittenToMemory([&](FileStream_t& s) {
+            WriteStreamInt(s, StringRecordMark);
+            WriteStreamInt(s, count);
+            WriteStreamInt(s, 77); // the next item follows the 8-byte header at once
+        });
+        FileStream_t s(memory);
+        std::string text = "stale";
+        EXPECT_TRUE(TryReadStreamString(s, text));
+        EXPECT_EQ(text, "");
+        EXPECT_EQ(ReadStreamInt(s), 77);
+    }
 }
 
 TEST(KeywordStream, UnitsWithoutAnAnsiCharacterBecomeQuestionMarks)

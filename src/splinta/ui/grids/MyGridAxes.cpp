@@ -4,11 +4,11 @@
 #include "platform/gridkit/NumberFormat.h"
 #include "splinta/engine/AutoPercentages.h"
 #include "splinta/model/CurrentVariation.h"
-#include "splinta/settings/AppSettings.h"
 #include "splinta/plugin/ElementId.h"
 #include "splinta/plugin/HostOps.h"
 #include "splinta/plugin/Refresh.h"
 #include "splinta/plugin/entities/EntityRecord.h"
+#include "splinta/settings/AppSettings.h"
 #include "splinta/ui/grids/GridOwner.h"
 #include "splinta/ui/grids/MyGridEntities.h"
 
@@ -190,7 +190,21 @@ void CMyGridAxes::OnRowChange(long, long newRow)
 void CMyGridAxes::OnLClicked(int col, long row, int updn, const fw::CRect* rect, const fw::CPoint* point,
                              bool processed)
 {
+    // During a run the click only stops it: a toggled box would show what was never stored.
+    if (m_owner.StopRunIfRunning()) {
+        if (processed)
+            ShowStoredCheck(row);
+        return;
+    }
     OnSH_LClicked(col, row, updn, rect, point, processed);
+}
+
+void CMyGridAxes::ShowStoredCheck(long row)
+{
+    if (!IsAxisRow(int(row)))
+        return;
+    QuickSetBool(kActive, row, Axes()[int(row)].m_active);
+    RedrawCell(kActive, row);
 }
 
 void CMyGridAxes::OnSH_LClicked(int col, long row, int updn, const fw::CRect*, const fw::CPoint*, bool)

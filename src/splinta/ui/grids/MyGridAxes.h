@@ -79,6 +79,8 @@ private:
     int KindIndex(const std::string& text) const;
     void UpdateAxisRowColours(int row);
     void SideHeadingClick(int col, long row);
+    // The check box of the row shows the stored state again (the kit toggles it before the hook).
+    void ShowStoredCheck(long row);
 
     void DefineGeometry();
     void DeleteAxis();

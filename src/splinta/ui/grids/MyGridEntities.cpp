@@ -6,14 +6,16 @@
 #include "splinta/engine/AutoPercentages.h"
 #include "splinta/model/AcceptedTypes.h"
 #include "splinta/model/CurrentVariation.h"
-#include "splinta/settings/AppSettings.h"
 #include "splinta/plugin/HostOps.h"
 #include "splinta/plugin/Refresh.h"
+#include "splinta/settings/AppSettings.h"
 #include "splinta/ui/grids/GridOwner.h"
 #include "splinta/ui/grids/GridText.h"
 #include "splinta/ui/grids/MyGridAxes.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -147,6 +149,19 @@ void CMyGridEntities::ClearAllRowMarkers()
     RedrawAll();
 }
 
+namespace {
+
+std::vector<std::string> GroupNames(const CExplodeAxis& axis)
+{
+    std::vector<std::string> names;
+    for (const CExplodingEntity& e : axis.m_entities)
+        if (e.m_groupParent)
+            names.push_back(e.m_groupName);
+    return names;
+}
+
+} // namespace
+
 // ---- hooks ----
 
 void CMyGridEntities::OnRowChange(long, long newRow)
@@ -172,9 +187,23 @@ void CMyGridEntities::OnRowChange(long, long newRow)
 void CMyGridEntities::OnLClicked(int col, long row, int updn, const fw::CRect* rect, const fw::CPoint* point,
                                  bool processed)
 {
-    if (m_owner.StopRunIfRunning())
+    // During a run the click only stops it: a toggled box would show what was never stored.
+    if (m_owner.StopRunIfRunning()) {
+        if (processed)
+            ShowStoredChecks(row);
         return;
+    }
     OnSH_LClicked(col, row, updn, rect, point, processed);
+}
+
+void CMyGridEntities::ShowStoredChecks(long row)
+{
+    if (!IsEntityRow(int(row)))
+        return;
+    const CExplodingEntity& e = CurrentAxis().m_entities[int(row)];
+    QuickSetBool(kEnabled, row, e.m_enabled);
+    QuickSetBool(kDynamic, row, e.m_dynamic);
+    RedrawRow(row);
 }
 
 void CMyGridEntities::OnSH_LClicked(int col, long row, int updn, const fw::CRect*, const fw::CPoint*, bool)
@@ -377,7 +406,12 @@ void CMyGridEntities::AddToGroup()
         return;
     CExplodeAxis& axis = CurrentAxis();
     CExplodingEntity& e = axis.m_entities[m_menuRow];
-    if (!m_owner.SelectGroupParent(axis, e.m_parentId))
+    const std::vector<std::string> namesBefore = GroupNames(axis);
+    const bool chosen = m_owner.SelectGroupParent(axis, e.m_parentId);
+    // A group renamed in the list is an edit, also when no parent was chosen in the end.
+    if (GroupNames(axis) != namesBefore)
+        m_owner.MarkModified();
+    if (!chosen)
         return;
     e.m_groupParent = false;
     e.m_groupColour = 0;

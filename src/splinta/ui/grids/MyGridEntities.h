@@ -74,6 +74,8 @@ private:
     void UpdateRowColours(int row, const CExplodeAxis& axis);
     void ReleaseGroupMembers(CExplodeAxis& axis, int32_t parentId);
     void SideHeadingClick(int col, long row);
+    // The check boxes of the row show the stored states again (the kit toggles before the hook).
+    void ShowStoredChecks(long row);
 
     void DeleteEntity();
     void SetAsGroupParent();

@@ -89,23 +89,30 @@ TEST_F(AxesGridTest, NameAndLengthEditsAreStoredOrKeepTheEditorOpen)
         int col;
         const char* text;
         bool accepted;
+        double length;     // stored afterwards
+        const char* shown; // in the cell afterwards
     };
+    // What is no finite number is refused like a non-number.
     const std::vector<Case> cases = {
-        {kName, "Left side", true}, {kLength, "120.5", true}, {kLength, "0", false},
-        {kLength, "-3", false},     {kLength, "abc", false},
+        {kName, "Left side", true, 500.0, "Left side"}, {kLength, "120.5", true, 120.5, "120.5"},
+        {kLength, "1,205", true, 1205.0, "1205"},       {kLength, "0", false, 500.0, "500"},
+        {kLength, "-3", false, 500.0, "500"},           {kLength, "abc", false, 500.0, "500"},
+        {kLength, "inf", false, 500.0, "500"},          {kLength, "nan", false, 500.0, "500"},
+        {kLength, "1e999", false, 500.0, "500"},
     };
     for (const Case& c : cases) {
         Axis(0).m_length = 500.0;
         Axis(0).m_name = "X";
+        Grid().QuickSetNumber(kLength, 0, 500.0);
         DoubleClick(kAxesPlaceholder, CellCentre(Grid(), c.col, 0));
         ASSERT_TRUE(Grid().IsEditing()) << c.text;
         Type(kAxesPlaceholder, c.text);
         EXPECT_EQ(Grid().IsEditing(), !c.accepted) << c.text;
         if (c.col == kName)
             EXPECT_EQ(Axis(0).m_name, c.text);
-        else
-            EXPECT_EQ(Axis(0).m_length, c.accepted ? 120.5 : 500.0) << c.text;
+        EXPECT_EQ(Axis(0).m_length, c.length) << c.text;
         Grid().CancelEdit();
+        EXPECT_EQ(Grid().QuickGetText(c.col, 0), c.shown) << c.text;
     }
     EXPECT_TRUE(m_responder.Messages().empty()); // refused without a message
 
@@ -299,6 +306,7 @@ TEST_F(AxesGridTest, WhileARunIsInProgressAClickOnlyStopsIt)
     }
     EXPECT_EQ(Axes().GetSize(), 6);
     EXPECT_TRUE(Axis(0).m_active);
+    EXPECT_TRUE(CellOf(Grid(), kActive, 0).GetBool()) << "the box shows what is stored";
     EXPECT_FALSE(Variants().IsModified());
 }
 

@@ -90,9 +90,18 @@ TEST_F(EntitiesGridTest, EditingAPercentageStoresItOrKeepsTheEditorOpen)
         const char* text;
         bool accepted;
         double stored;
+        const char* shown; // the cell afterwards shows what is stored, as a number
     };
-    for (Case c :
-         std::vector<Case>{{"12.5", true, 12.5}, {"0", true, 0.0}, {"abc", true, 0.0}, {"-5", false, 80.0}}) {
+    // The grid reads "," as a thousands separator (an English user), and what is no finite number
+    // as 0.
+    for (Case c : std::vector<Case>{{"12.5", true, 12.5, "12.5"},
+                                    {"0", true, 0.0, "0"},
+                                    {"abc", true, 0.0, "0"},
+                                    {"1,5", true, 15.0, "15"},
+                                    {"inf", true, 0.0, "0"},
+                                    {"nan", true, 0.0, "0"},
+                                    {"1e999", true, 0.0, "0"},
+                                    {"-5", false, 80.0, nullptr}}) {
         Entity(3).m_percentage = 80.0;
         Variants().SetModified(false);
         m_responder.ClearRecords();
@@ -104,6 +113,8 @@ TEST_F(EntitiesGridTest, EditingAPercentageStoresItOrKeepsTheEditorOpen)
         EXPECT_EQ(Variants().IsModified(), c.accepted) << c.text;
         if (c.accepted) {
             EXPECT_TRUE(m_responder.Messages().empty()) << c.text;
+            EXPECT_EQ(Grid().QuickGetText(kValue, 3), c.shown) << c.text;
+            EXPECT_TRUE(CellOf(Grid(), kValue, 3).IsNumber()) << c.text;
         } else {
             ASSERT_EQ(m_responder.Messages().size(), 1u) << c.text;
             EXPECT_EQ(m_responder.Messages()[0].text, "Percentage must be a positive value");
@@ -249,6 +260,14 @@ TEST_F(EntitiesGridTest, GroupCommandsBuildAndDissolveGroups)
     EntityMenu(0, ID_ENTITY_ADD_TO_GROUP);
     EXPECT_EQ(Entity(0).m_parentId, 0);
     EXPECT_FALSE(Variants().IsModified());
+    // A group renamed in the parent choice is an edit that Cancel must ask about, also when no
+    // parent is chosen in the end.
+    m_owner.renameGroupTo = "Gearbox";
+    EntityMenu(0, ID_ENTITY_ADD_TO_GROUP);
+    EXPECT_EQ(Entity(0).m_parentId, 0);
+    EXPECT_EQ(Entity(2).m_groupName, "Gearbox");
+    EXPECT_TRUE(Variants().IsModified());
+    m_owner.renameGroupTo.reset();
 
     // Taking one member out leaves the other in.
     EntityMenu(3, ID_ENTITY_REMOVE_FROM_GROUP);
@@ -353,6 +372,7 @@ TEST_F(EntitiesGridTest, WhileARunIsInProgressAClickOnlyStopsIt)
     }
     EXPECT_EQ(Axis(0).m_entities.GetSize(), 4);
     EXPECT_TRUE(Entity(2).m_enabled);
+    EXPECT_TRUE(CellOf(Grid(), kEnabled, 2).GetBool()) << "the box shows what is stored";
     EXPECT_FALSE(Variants().IsModified());
 }
 

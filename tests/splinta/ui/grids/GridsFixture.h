@@ -83,8 +83,12 @@ public:
         z = pointAnswer->m_z;
         return true;
     }
-    bool SelectGroupParent(CExplodeAxis&, int32_t& parentId) override
+    bool SelectGroupParent(CExplodeAxis& axis, int32_t& parentId) override
     {
+        // The user renames the first group in the list before answering.
+        if (renameGroupTo)
+            if (CExplodingEntity* parent = axis.GetOnlyGroupParent())
+                parent->m_groupName = *renameGroupTo;
         if (!parentAnswer)
             return false;
         parentId = *parentAnswer;
@@ -111,6 +115,7 @@ public:
     std::vector<bool> pointModes;
     std::optional<CVector3D> pointAnswer;
     std::optional<int32_t> parentAnswer;
+    std::optional<std::string> renameGroupTo;
     std::optional<std::pair<int, int>> assignAnswer;
     std::optional<std::pair<int, int>> askedWith;
 };

@@ -454,7 +454,8 @@ TEST_F(MainDialogTest, VariationBoxListsInStoredOrderAndSwitchesByPosition)
     ASSERT_EQ(box->count(), 2);
     EXPECT_EQ(box->itemText(0).toStdString(), "Zebra");
     EXPECT_EQ(box->currentIndex(), 1);
-    box->setCurrentIndex(0); // the user's choice
+    Variants().SetModified(false); // "Save as new variation" above marked the data
+    box->setCurrentIndex(0);       // the user's choice
     box->activated(0);
     QApplication::processEvents();
     EXPECT_EQ(dialog->Variation().Index(), 0);
@@ -898,4 +899,30 @@ TEST_F(MainDialogTest, DataReadInPartAreReplacedOnlyWhenTheUserSaysSo)
             EXPECT_EQ(storedBytes(), bytes) << "the stored data stay byte for byte";
         }
     }
+}
+
+TEST_F(MainDialogTest, ChangesCancelWouldDropAreMarkedAndAddingNeedsACurrentAxis)
+{
+    CDlgExplodeData* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_FALSE(Variants().IsModified());
+    Click(IDC_SAVE_VARIATION);
+    EXPECT_TRUE(Variants().IsModified()) << "the new variation is stored data";
+
+    // Deleting the current axis leaves none current: there is nowhere to add entities to.
+    Click(IDC_ADD_AXIS);
+    CMyGridAxes& axes = dialog->AxesGrid();
+    const int added = axes.CurrentRow();
+    ASSERT_EQ(added, 6);
+    EXPECT_TRUE(Enabled(IDC_ADD_TO_AXIS));
+    const fw::CPoint at{10, 10};
+    m_responder.QueueMenuChoice(ID_AXIS_DELETE);
+    axes.OnRClicked(1, added, ug::UG_BUTTONDOWN, nullptr, &at, false);
+    axes.OnRClicked(1, added, ug::UG_BUTTONUP, nullptr, &at, false);
+    QApplication::processEvents(); // the menu's command
+    ASSERT_EQ(Variants()[1].m_axes.GetSize(), 6);
+    EXPECT_EQ(axes.CurrentRow(), -1);
+    EXPECT_FALSE(Enabled(IDC_ADD_TO_AXIS));
+    axes.OnSH_LClicked(-1, 2, ug::UG_BUTTONUP, nullptr, nullptr, false);
+    EXPECT_TRUE(Enabled(IDC_ADD_TO_AXIS)) << "an axis is current again";
 }
