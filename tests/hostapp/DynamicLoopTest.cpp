@@ -141,3 +141,76 @@ TEST_F(DynamicLoopTest, TheLoopProcessesPendingEventsBetweenStepsAndShowsTheDisp
     QCoreApplication::processEvents();
     EXPECT_EQ(w.View().EntityAt(At({0, -50, 0})), s.box);
 }
+
+namespace {
+
+// A run that draws the box at the given x offsets, one a step; the camera turns at one step.
+struct StillState {
+    Host* host = nullptr;
+    DrawingView* view = nullptr;
+    uint32_t box = 0;
+    std::vector<double> offsets;
+    int turnAt = 0;
+    int steps = 0;
+    int* loopFrames = nullptr;
+    std::vector<int> loopFramesAtStep, renderedAtStep;
+};
+
+uint32_t StillStep(uint32_t argument)
+{
+    auto& s = *AddressOf<StillState>(argument);
+    s.loopFramesAtStep.push_back(*s.loopFrames);
+    s.renderedAtStep.push_back(s.view->FramesRendered());
+    if (s.steps == static_cast<int>(s.offsets.size()))
+        return CallbackStop;
+    if (++s.steps == s.turnAt) {
+        OrbitCamera(s.host->GetDrawing().GetCamera(), 0.3, 0);
+        s.view->Invalidate();
+    }
+    uint8_t matrix[132] = {};
+    for (int i = 0; i < 4; ++i)
+        PutF64(matrix, (i * 4 + i) * 8, 1.0);
+    PutF64(matrix, 12 * 8, s.offsets[s.steps - 1]);
+    uint8_t draw[12];
+    Put32(draw, 0, s.box);
+    Put32(draw, 4, AddressField(matrix));
+    Put32(draw, 8, 3);
+    s.host->Call(op::DrawEntityTransformed, draw);
+    return 0;
+}
+
+} // namespace
+
+TEST_F(DynamicLoopTest, AFrameIsDrawnOnlyWhenSomethingMovedAndTheCameraStillRepaints)
+{
+    HostWindow& w = Window();
+    Host& host = w.GetHost();
+    StillState s;
+    s.host = &host;
+    s.view = &w.View();
+    s.box = host.GetDrawing().AddBody(MakeBox(60, 100, 60), Mat4::Translation({-30, -50, -30}));
+    // Moves, holds still three steps (a paused run), the camera turns while it holds, moves again.
+    s.offsets = {10, 20, 20, 20, 20, 30};
+    s.turnAt = 4;
+    int loopFrames = 0;
+    s.loopFrames = &loopFrames;
+    QObject::connect(&w.View(), &DrawingView::FrameDrawn, [&] { ++loopFrames; });
+    LookFromFront(-100, 400, -150, 150);
+    w.View().Rendered();
+    host.SetDynamicStepLimit(20);
+    uint8_t dynamic[8];
+    Put32(dynamic, 0, AddressField(&s.box));
+    Put32(dynamic, 4, 1);
+    ASSERT_EQ(host.Call(op::SetDynamicEntities, dynamic), 1u);
+    uint8_t loop[12] = {};
+    Put32(loop, 0, AddressField(reinterpret_cast<void*>(&StillStep)));
+    Put32(loop, 4, AddressField(&s));
+    host.Call(op::RunDynamicLoop, loop);
+
+    // Loop frames seen at the start of each step: one after each step that moved the box.
+    EXPECT_EQ(s.loopFramesAtStep, (std::vector<int>{0, 1, 2, 2, 2, 2, 3}));
+    // The camera's turn at step 4 was drawn by the view's own paint before step 5, with no loop frame.
+    EXPECT_EQ(s.renderedAtStep[3], s.renderedAtStep[2]);
+    EXPECT_GT(s.renderedAtStep[4], s.renderedAtStep[3]);
+    EXPECT_EQ(s.renderedAtStep[5], s.renderedAtStep[4]);
+}

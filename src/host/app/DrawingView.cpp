@@ -109,10 +109,12 @@ const Renderer& DrawingView::Rendered()
 void DrawingView::PaintNow()
 {
     m_dirty = true;
-    if (m_surface)
+    if (m_surface) {
+        Rendered(); // now: the surface may put its paint off
         m_surface->repaint();
-    else
+    } else {
         repaint();
+    }
     emit FrameDrawn();
 }
 

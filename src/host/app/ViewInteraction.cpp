@@ -10,9 +10,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRegularExpression>
-#include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace ostrana {
 
@@ -454,8 +455,12 @@ std::optional<uint8_t> ViewInteraction::ChooseColour(uint8_t current)
     return PaletteDialog::Choose(m_host.GetPalette(), current, m_view.window());
 }
 
-void ViewInteraction::ProcessPendingEvents(int)
+void ViewInteraction::ProcessPendingEvents(int step)
 {
+    if (step == 1) {
+        m_lastDrawn.clear(); // a new loop: its first frame is drawn whatever it shows
+        m_lastStep.invalidate();
+    }
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
@@ -465,15 +470,46 @@ void ViewInteraction::Redraw()
         m_view.Invalidate();
         return;
     }
-    // A frame of the dynamic loop: shown now, and no sooner than the frame interval allows.
-    if (m_frameInterval > 0 && m_lastFrame.isValid()) {
-        qint64 left = m_frameInterval - m_lastFrame.elapsed();
-        if (left > 0)
-            QThread::msleep(static_cast<unsigned long>(left));
-    }
-    m_view.PaintNow();
-    m_lastFrame.start();
+    // A frame of the dynamic loop, when it shows something new (a paused run draws every entity
+    // where it was). Anything else that changes the view (the camera) repaints through events.
+    if (DrawnMoved())
+        m_view.PaintNow();
     m_afterLoop.start();
+    WaitForNextStep();
+}
+
+bool ViewInteraction::DrawnMoved()
+{
+    const size_t n = m_host.DrawnCount();
+    bool moved = n != m_lastDrawn.size();
+    m_lastDrawn.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Mat4& m = m_host.DrawnMatrixAt(i);
+        if (moved || std::memcmp(&m, &m_lastDrawn[i], sizeof(Mat4)) != 0) {
+            moved = true;
+            m_lastDrawn[i] = m;
+        }
+    }
+    return moved;
+}
+
+void ViewInteraction::WaitForNextStep()
+{
+    if (m_stepRate > 0 && m_lastStep.isValid()) {
+        const qint64 interval = 1000000000LL / m_stepRate;
+        const qint64 left = interval - m_lastStep.nsecsElapsed();
+        if (left > 0) {
+            // Sleeping in the event loop: the user's clicks and the view's paints go on meanwhile.
+            QEventLoop wait;
+            QTimer due;
+            due.setSingleShot(true);
+            due.setTimerType(Qt::PreciseTimer);
+            connect(&due, &QTimer::timeout, &wait, &QEventLoop::quit);
+            due.start(static_cast<int>((left + 999999) / 1000000));
+            wait.exec();
+        }
+    }
+    m_lastStep.start();
 }
 
 } // namespace ostrana

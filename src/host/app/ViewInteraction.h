@@ -54,8 +54,10 @@ public:
     bool WaitingForEntity() const { return m_loop && m_request == Request::Entity; }
     // Ends the waiting request as cancelled (the window is closing, another drawing opens).
     void Cancel();
-    // Shortest time between two frames of the dynamic loop (0: as fast as the steps come).
-    void SetFrameInterval(int milliseconds) { m_frameInterval = milliseconds; }
+    // At most this many steps of the dynamic loop a second (0: as fast as they come). Between two
+    // steps the interface waits for events, so that a run that shows nothing new costs next to
+    // nothing.
+    void SetStepRate(int stepsPerSecond) { m_stepRate = stepsPerSecond; }
     // The prompt of the waiting request (empty when none) goes here.
     void SetPromptSink(std::function<void(const QString&)> sink) { m_prompt = std::move(sink); }
 
@@ -129,8 +131,13 @@ private:
     bool m_boxShown = false;
     QPoint m_boxFrom;
     Qt::KeyboardModifiers m_modifiers;
-    int m_frameInterval = 0;
-    QElapsedTimer m_lastFrame;
+    // Waits, handling events, until the next step of the loop is due.
+    void WaitForNextStep();
+    // Whether a matrix drawn in the loop differs from the last frame's (which it then becomes).
+    bool DrawnMoved();
+    int m_stepRate = 0;
+    QElapsedTimer m_lastStep;
+    std::vector<Mat4> m_lastDrawn; // the matrices the last frame showed
     // Armed by every dynamic frame; when it fires outside a loop, the loop is over and the view
     // shows the drawing again (nothing else says that dynamic drawing ended).
     QTimer m_afterLoop;

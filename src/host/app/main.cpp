@@ -64,8 +64,8 @@ int Run(HostApplication& app, const CommandLine& cl, const std::string& folder, 
         HostApplication& app;
         ~Unset() { app.SetReporter(nullptr); }
     } unset{app};
-    // About 60 frames a second at most, so that an animation runs at the same pace on every machine.
-    window.GetInteraction().SetFrameInterval(headless ? 0 : 16);
+    // 60 steps a second at most, so that an animation runs at the same pace on every machine.
+    window.GetInteraction().SetStepRate(headless ? 0 : 60);
     window.resize(cl.width, cl.height);
 
     std::string modulePath =

@@ -128,6 +128,10 @@ public:
     std::optional<Vec3> LastDrawnDisplacement(uint32_t handle) const;
     // The matrices last drawn since then, by handle: a copy, taken now.
     std::map<uint32_t, Mat4> LastDrawnMatrices() const;
+    // The same matrices in the order of their first draw, without a copy: a view compares them
+    // with its last frame's to leave out the frames where nothing moved.
+    size_t DrawnCount() const { return m_drawn.size(); }
+    const Mat4& DrawnMatrixAt(size_t i) const { return m_drawn[i].matrix; }
     // Where the entity is shown now: displaced by its last drawn translation while it takes part in
     // dynamic drawing, else its placement.
     Mat4 DisplayPlacement(const Entity& e) const;
