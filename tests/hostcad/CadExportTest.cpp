@@ -4,7 +4,6 @@
 
 #include "host/cad/CadExport.h"
 #include "host/cad/CadImport.h"
-#include "host/core/SampleAssembly.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +86,17 @@ TEST_F(CadExport, StepOutAndInAgainKeepsInstancesPlacementsNamesColoursAndTree)
 
 TEST_F(CadExport, BodiesWithoutExactShapeGoOutAsTheirMeshes)
 {
-    std::unique_ptr<Drawing> d = SampleAssembly::Gearbox();
+    // What the sample generator makes: named bodies, meshes only, one mesh used twice, no tree.
+    Drawing d0;
+    Drawing* d = &d0;
+    MeshPtr bolt = MakeBolt(4, 20, 7, 5);
+    const uint32_t handles[] = {d->AddBody(MakeBox(40, 20, 5), Mat4::RotationZ(0.5, {1, 2, 3}), 8),
+                                d->AddBody(bolt, Mat4::Translation({5, 5, 5}), 4),
+                                d->AddBody(bolt, Mat4::Translation({25, 5, 5}), 4),
+                                d->AddBody(MakeGear(12, 10, 12, 6, 3), Mat4::Translation({0, 40, 0}), 1)};
+    const char* names[] = {"housing", "bolt 1", "bolt 2", "wheel"};
+    for (int i = 0; i < 4; ++i)
+        d->Find(handles[i])->name = names[i];
     d->SetFileName("/somewhere/gearbox.prt");
     const auto before = Bodies(*d);
     for (const char* file : {"gearbox.step", "gearbox.glb"}) {
@@ -102,6 +111,7 @@ TEST_F(CadExport, BodiesWithoutExactShapeGoOutAsTheirMeshes)
         ASSERT_EQ(after.size(), before.size());
         ASSERT_EQ(back->Assemblies().size(), 1u);
         EXPECT_EQ(back->Assemblies()[0].name, "gearbox");
+        EXPECT_EQ(after.find("bolt 1")->second->mesh, after.find("bolt 2")->second->mesh);
         for (auto& [name, e] : before) {
             ASSERT_EQ(after.count(name), before.count(name)) << name;
             // The world extents agree (glTF keeps single-precision coordinates).
@@ -111,10 +121,8 @@ TEST_F(CadExport, BodiesWithoutExactShapeGoOutAsTheirMeshes)
             f->mesh->Extent(lo2, hi2);
             Vec3 a = e->placement.Apply(lo), b = f->placement.Apply(lo2);
             Vec3 c = e->placement.Apply(hi), g = f->placement.Apply(hi2);
-            if (before.count(name) == 1) {
-                EXPECT_NEAR((a - b).Length(), 0, 1e-3) << name;
-                EXPECT_NEAR((c - g).Length(), 0, 1e-3) << name;
-            }
+            EXPECT_NEAR((a - b).Length(), 0, 1e-3) << name;
+            EXPECT_NEAR((c - g).Length(), 0, 1e-3) << name;
             EXPECT_EQ(f->Colour(), e->Colour()) << name;
         }
     }
@@ -122,7 +130,8 @@ TEST_F(CadExport, BodiesWithoutExactShapeGoOutAsTheirMeshes)
 
 TEST_F(CadExport, AnUnwritableFileOrAnEmptyDrawingIsAFailureNamingTheFile)
 {
-    std::unique_ptr<Drawing> d = SampleAssembly::Gearbox();
+    auto d = std::make_unique<Drawing>();
+    d->AddBody(MakeBox(1, 2, 3), {});
     Drawing empty;
     struct Case {
         const Drawing* drawing;

@@ -1,8 +1,10 @@
 #include "host/app/HostWindow.h"
 
+#include "host/app/CadActions.h"
 #include "host/app/EditCommands.h"
 #include "host/app/HelpPages.h"
 #include "host/app/StandardViews.h"
+#include "host/cad/CadFormat.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -17,7 +19,10 @@ namespace ostrana {
 
 namespace {
 const char* const FileFilter = "Ostrana drawings (*.prt);;All files (*)";
-}
+const char* const OpenFilter =
+    "Drawings and CAD files (*.prt *.step *.stp *.iges *.igs *.brep *.brp *.gltf *.glb "
+    "*.obj *.stl);;Ostrana drawings (*.prt);;All files (*)";
+} // namespace
 
 HostWindow::HostWindow(const std::string& workingFolder, QWidget* parent)
     : QMainWindow(parent), m_host(workingFolder)
@@ -66,8 +71,9 @@ void HostWindow::BuildMenus()
 {
     QMenu* file = menuBar()->addMenu(tr("&File"));
     file->addAction(tr("&Open..."), this, &HostWindow::FileOpen, QKeySequence::Open);
-    file->addAction(
+    QAction* save = file->addAction(
         tr("&Save"), this, [this] { FileSave(); }, QKeySequence::Save);
+    m_cad = new CadActions(*this, file, save);
     file->addAction(
         tr("Save &As..."), this, [this] { FileSaveAs(); }, QKeySequence::SaveAs);
     file->addAction(tr("&Close"), this, &HostWindow::FileClose);
@@ -148,6 +154,8 @@ int32_t HostWindow::RunModuleCommand()
 
 bool HostWindow::OpenFile(const std::string& path, std::string* error)
 {
+    if (cad::IsCadFile(path))
+        return m_cad->ImportFile(path, true, error);
     m_interaction->Cancel();
     if (!m_host.OpenDrawing(path, error))
         return false;
@@ -166,6 +174,14 @@ bool HostWindow::SaveFile(const std::string& path, std::string* error)
     statusBar()->showMessage(tr("Saved %1").arg(QFileInfo(QString::fromLocal8Bit(path.c_str())).fileName()),
                              5000);
     return true;
+}
+
+void HostWindow::AdoptDrawing(std::unique_ptr<Drawing> drawing)
+{
+    m_interaction->Cancel();
+    m_host.AdoptDrawing(std::move(drawing));
+    DrawingReplaced();
+    m_view->RequestFit();
 }
 
 void HostWindow::DrawingReplaced()
@@ -234,16 +250,21 @@ void HostWindow::FileOpen()
     if (Busy() || !MaySetDrawingAside())
         return;
     QString path;
-    const std::string& name = m_host.GetDrawing().FileName();
-    QString start =
-        name.empty() ? m_documentFolder : QFileInfo(QString::fromLocal8Bit(name.c_str())).absolutePath();
-    m_host.RunModal(
-        [&] { path = QFileDialog::getOpenFileName(this, tr("Open Drawing"), start, tr(FileFilter)); });
+    m_host.RunModal([&] {
+        path = QFileDialog::getOpenFileName(this, tr("Open Drawing"), FileDialogFolder(), tr(OpenFilter));
+    });
     if (path.isEmpty())
         return;
     std::string error;
-    if (!OpenFile(path.toLocal8Bit().toStdString(), &error))
+    // A cancelled import has no message.
+    if (!OpenFile(path.toLocal8Bit().toStdString(), &error) && !error.empty())
         ShowError(QString::fromLocal8Bit(error.c_str()));
+}
+
+QString HostWindow::FileDialogFolder() const
+{
+    const std::string& name = m_host.GetDrawing().FileName();
+    return name.empty() ? m_documentFolder : QFileInfo(QString::fromLocal8Bit(name.c_str())).absolutePath();
 }
 
 bool HostWindow::FileSave()

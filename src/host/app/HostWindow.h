@@ -17,6 +17,8 @@ class QMenu;
 
 namespace ostrana {
 
+class CadActions;
+
 class HostWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -46,6 +48,16 @@ public:
     void SetDocumentFolder(const QString& folder) { m_documentFolder = folder; }
     // A message box over the window (standard error too), the modules' windows disabled meanwhile.
     void ShowError(const QString& text);
+    // Replaces the drawing by one built here (an imported file), all of it in sight.
+    void AdoptDrawing(std::unique_ptr<Drawing> drawing);
+    // True (with a word in the status bar) while a module's command is in the middle of something:
+    // a dynamic loop or a pick. The drawing must not be replaced under it.
+    bool Busy();
+    // Yes saves, No drops, Cancel (false) keeps the drawing open.
+    bool MaySetDrawingAside();
+    // Where file dialogs start: the drawing's folder, else the user's.
+    QString FileDialogFolder() const;
+    CadActions& Cad() { return *m_cad; }
 
 signals:
     // The user closed the window and the drawing may go: the application ends.
@@ -56,14 +68,9 @@ protected:
 
 private:
     void BuildMenus();
-    // True (with a word in the status bar) while a module's command is in the middle of something:
-    // a dynamic loop or a pick. The drawing must not be replaced under it.
-    bool Busy();
     void UpdateTitle();
     void DrawingReplaced();
     void Fingerprint();
-    // Yes saves, No drops, Cancel (false) keeps the drawing open.
-    bool MaySetDrawingAside();
     void FileOpen();
     bool FileSave();
     bool FileSaveAs();
@@ -74,6 +81,7 @@ private:
     DrawingView* m_view = nullptr;
     std::unique_ptr<ViewInteraction> m_interaction;
     class EditCommands* m_edit = nullptr;
+    CadActions* m_cad = nullptr;
     QMenu* m_viewsMenu = nullptr;
     QAction* m_moduleAction = nullptr;
     std::string m_fingerprint; // the drawing as last opened or saved, camera left out

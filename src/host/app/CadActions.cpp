@@ -1,0 +1,173 @@
+#include "host/app/CadActions.h"
+
+#include "host/app/HostWindow.h"
+#include "host/cad/CadExport.h"
+#include "host/cad/CadFormat.h"
+#include "host/cad/CadImport.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QProgressDialog>
+#include <QUrl>
+
+namespace ostrana {
+
+CadActions::CadActions(HostWindow& window, QMenu* file, QAction* before) : QObject(&window), m_window(window)
+{
+    QAction* import = new QAction(tr("&Import..."), this);
+    connect(import, &QAction::triggered, this, &CadActions::AskImport);
+    file->insertAction(before, import);
+    QMenu* exportMenu = new QMenu(tr("&Export"), file);
+    exportMenu->addAction(tr("&STEP..."), this, [this] { AskExport(true); });
+    exportMenu->addAction(tr("&glTF..."), this, [this] { AskExport(false); });
+    file->insertMenu(before, exportMenu);
+    file->insertSeparator(before);
+    window.setAcceptDrops(true);
+    window.installEventFilter(this);
+}
+
+bool CadActions::ImportFile(const std::string& path, bool asNewDrawing, std::string* error)
+{
+    cad::ImportedFile file;
+    cad::ReadResult result = cad::ReadResult::Failed;
+    std::string message;
+    m_window.GetHost().RunModal([&] {
+        QProgressDialog progress(
+            tr("Reading %1").arg(QFileInfo(QString::fromLocal8Bit(path.c_str())).fileName()), tr("Cancel"), 0,
+            1000, &m_window);
+        progress.setWindowTitle(tr("Import"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(300);
+        progress.setAutoReset(false);
+        progress.setValue(0);
+        result = cad::ReadCadFile(
+            path, {},
+            [&](double fraction, const char* stage) {
+                progress.setLabelText(tr("%1: %2").arg(
+                    QString::fromLatin1(stage), QFileInfo(QString::fromLocal8Bit(path.c_str())).fileName()));
+                progress.setValue(static_cast<int>(fraction * 1000));
+                QApplication::processEvents();
+                return !progress.wasCanceled();
+            },
+            file, &message);
+    });
+    if (result != cad::ReadResult::Read) {
+        if (error)
+            *error = result == cad::ReadResult::Cancelled ? std::string() : message;
+        return false;
+    }
+    if (!file.failedParts.empty()) {
+        QString list;
+        for (const std::string& f : file.failedParts)
+            list += "\n" + QString::fromLocal8Bit(f.c_str());
+        m_window.ShowError(tr("These parts could not be meshed and were left out:%1").arg(list));
+    }
+    if (asNewDrawing) {
+        auto d = std::make_unique<Drawing>();
+        cad::AddToDrawing(file, *d);
+        m_window.AdoptDrawing(std::move(d));
+    } else {
+        cad::AddToDrawing(file, m_window.GetHost().GetDrawing());
+        m_window.View().RequestFit();
+        m_window.View().Invalidate();
+    }
+    return true;
+}
+
+bool CadActions::ExportFile(const std::string& path, std::string* error)
+{
+    const Drawing& d = m_window.GetHost().GetDrawing();
+    switch (cad::FormatOf(path)) {
+    case cad::Format::Step:
+        return cad::ExportStep(d, path, error);
+    case cad::Format::Gltf:
+        return cad::ExportGltf(d, path, error);
+    default:
+        if (error)
+            *error = "cannot write \"" + path + "\": export writes STEP (.step, .stp) or glTF (.glb, .gltf)";
+        return false;
+    }
+}
+
+void CadActions::AskImport()
+{
+    if (m_window.Busy())
+        return;
+    QString path;
+    m_window.GetHost().RunModal([&] {
+        path = QFileDialog::getOpenFileName(&m_window, tr("Import"), m_window.FileDialogFolder(),
+                                            QString::fromLatin1(cad::ImportFilter()));
+    });
+    if (path.isEmpty())
+        return;
+    std::string error;
+    if (!ImportFile(path.toLocal8Bit().toStdString(), false, &error) && !error.empty())
+        m_window.ShowError(QString::fromLocal8Bit(error.c_str()));
+}
+
+void CadActions::AskExport(bool step)
+{
+    if (m_window.Busy())
+        return;
+    QString path;
+    m_window.GetHost().RunModal([&] {
+        QFileDialog dialog(&m_window, step ? tr("Export STEP") : tr("Export glTF"),
+                           m_window.FileDialogFolder(),
+                           step ? tr("STEP files (*.step *.stp)") : tr("glTF files (*.glb *.gltf)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(step ? QStringLiteral("step") : QStringLiteral("glb"));
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            path = dialog.selectedFiles().first();
+    });
+    if (path.isEmpty())
+        return;
+    std::string error;
+    if (!ExportFile(path.toLocal8Bit().toStdString(), &error))
+        m_window.ShowError(QString::fromLocal8Bit(error.c_str()));
+}
+
+bool CadActions::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != &m_window)
+        return false;
+    auto localFile = [](const QMimeData* data) {
+        if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls()[0].isLocalFile())
+            return std::string();
+        std::string path = data->urls()[0].toLocalFile().toLocal8Bit().toStdString();
+        const bool drawing = QFileInfo(QString::fromLocal8Bit(path.c_str())).suffix().toLower() == "prt";
+        return drawing || cad::IsCadFile(path) ? path : std::string();
+    };
+    if (event->type() == QEvent::DragEnter) {
+        auto* e = static_cast<QDragEnterEvent*>(event);
+        if (!localFile(e->mimeData()).empty())
+            e->acceptProposedAction();
+        return true;
+    }
+    if (event->type() == QEvent::Drop) {
+        auto* e = static_cast<QDropEvent*>(event);
+        const std::string path = localFile(e->mimeData());
+        if (path.empty())
+            return true;
+        e->acceptProposedAction();
+        // A drawing opens; a CAD file joins the open drawing, or opens when the drawing is empty.
+        std::string error;
+        bool ok = true;
+        if (cad::IsCadFile(path) && m_window.GetHost().GetDrawing().Count() > 0) {
+            if (!m_window.Busy())
+                ok = ImportFile(path, false, &error);
+        } else if (!m_window.Busy() && m_window.MaySetDrawingAside()) {
+            ok = m_window.OpenFile(path, &error);
+        }
+        if (!ok && !error.empty())
+            m_window.ShowError(QString::fromLocal8Bit(error.c_str()));
+        return true;
+    }
+    return false;
+}
+
+} // namespace ostrana

@@ -1,0 +1,150 @@
+// CAD files in the desktop host: opened as a new drawing, imported into the open one, dropped on
+// the window, refused with a message, cancelled from the progress dialog, exported, and opened
+// from the command line.
+#include "AppTestSupport.h"
+
+#include "host/app/CadActions.h"
+#include "host/cad/CadExport.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QTimer>
+#include <QUrl>
+#include <fstream>
+
+using apptest::AppTest;
+using namespace ostrana;
+
+namespace {
+
+class CadInApp : public AppTest {
+protected:
+    // A STEP assembly of three bodies: a box and a cylinder used twice.
+    std::string SmallStep()
+    {
+        auto d = std::make_unique<Drawing>();
+        d->AddBody(MakeBox(40, 20, 5), {}, 1);
+        MeshPtr pin = MakeCylinder(3, 30, 8);
+        d->AddBody(pin, Mat4::Translation({5, 5, 5}), 5);
+        d->AddBody(pin, Mat4::Translation({25, 5, 5}), 5);
+        std::string error;
+        const std::string path = File("small.step");
+        EXPECT_TRUE(cad::ExportStep(*d, path, &error)) << error;
+        return path;
+    }
+    size_t Bodies() const
+    {
+        size_t n = 0;
+        for (auto& [serial, e] : m_window->GetHost().GetDrawing().Entities())
+            n += e.type == type::Body;
+        return n;
+    }
+};
+
+} // namespace
+
+TEST_F(CadInApp, OpenMakesANewDrawingAndImportAddsToTheOpenOne)
+{
+    HostWindow& w = Window();
+    const std::string step = SmallStep();
+    std::string error;
+    ASSERT_TRUE(w.OpenFile(Sample(), &error)) << error;
+    const size_t sampleEntities = w.GetHost().GetDrawing().Count();
+
+    ASSERT_TRUE(w.OpenFile(step, &error)) << error;
+    EXPECT_EQ(Bodies(), 3u);
+    EXPECT_EQ(w.GetHost().GetDrawing().Count(), 3u) << "the sample's other entities are gone";
+    EXPECT_TRUE(w.GetHost().GetDrawing().FileName().empty()) << "Save must not write over the STEP file";
+    EXPECT_EQ(w.GetHost().GetDrawing().Assemblies().size(), 1u);
+
+    ASSERT_TRUE(w.OpenFile(Sample(), &error)) << error;
+    ASSERT_TRUE(w.Cad().ImportFile(step, false, &error)) << error;
+    EXPECT_EQ(w.GetHost().GetDrawing().Count(), sampleEntities + 3);
+    EXPECT_FALSE(w.GetHost().GetDrawing().FileName().empty()) << "still the sample's drawing";
+}
+
+TEST_F(CadInApp, BadFileOrCancelLeavesTheDrawingAsItWas)
+{
+    HostWindow& w = Window();
+    const std::string step = SmallStep();
+    std::string error;
+    ASSERT_TRUE(w.OpenFile(Sample(), &error)) << error;
+    const size_t before = w.GetHost().GetDrawing().Count();
+    const std::string name = w.GetHost().GetDrawing().FileName();
+
+    std::ofstream(File("broken.step")) << "ISO-10303-21;\nHEADER;\nbroken";
+    EXPECT_FALSE(w.OpenFile(File("broken.step"), &error));
+    EXPECT_NE(error.find(File("broken.step")), std::string::npos) << error;
+    EXPECT_FALSE(w.Cad().ImportFile(File("missing.igs"), false, &error));
+    EXPECT_NE(error.find("missing.igs\": no such file"), std::string::npos) << error;
+
+    // Cancel as soon as the progress dialog takes events.
+    QTimer::singleShot(0, &w, [&w] {
+        for (QProgressDialog* p : w.findChildren<QProgressDialog*>())
+            p->cancel();
+    });
+    error = "unchanged";
+    EXPECT_FALSE(w.Cad().ImportFile(step, false, &error));
+    EXPECT_TRUE(error.empty()) << "a cancelled import is no error: " << error;
+
+    EXPECT_EQ(w.GetHost().GetDrawing().Count(), before);
+    EXPECT_EQ(w.GetHost().GetDrawing().FileName(), name);
+}
+
+TEST_F(CadInApp, DroppedFileIsImportedIntoTheOpenDrawing)
+{
+    HostWindow& w = Window();
+    const std::string step = SmallStep();
+    std::string error;
+    ASSERT_TRUE(w.OpenFile(Sample(), &error)) << error;
+    const size_t before = w.GetHost().GetDrawing().Count();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(step))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &drop);
+    EXPECT_EQ(w.GetHost().GetDrawing().Count(), before + 3);
+
+    QMimeData text;
+    text.setUrls({QUrl::fromLocalFile(QString::fromStdString(File("notes.txt")))});
+    QDragEnterEvent refused(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+}
+
+TEST_F(CadInApp, ExportWritesWhatImportReadsBack)
+{
+    HostWindow& w = Window();
+    std::string error;
+    const std::string step = SmallStep();
+    for (const char* name : {"out.step", "out.glb"}) {
+        ASSERT_TRUE(w.OpenFile(step, &error)) << error;
+        ASSERT_TRUE(w.Cad().ExportFile(File(name), &error)) << name << ": " << error;
+        ASSERT_TRUE(w.OpenFile(File(name), &error)) << error;
+        EXPECT_EQ(Bodies(), 3u) << name;
+    }
+    EXPECT_FALSE(w.Cad().ExportFile(File("out.png"), &error));
+    EXPECT_NE(error.find("out.png"), std::string::npos);
+}
+
+TEST_F(CadInApp, CommandLineOpensAStepFile)
+{
+    const std::string step = SmallStep();
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    const QString shot = QString::fromStdString(File("shot.png"));
+    p.start(OSTRANA_HOST_EXE,
+            {QString::fromStdString(step), "--no-module", "--screenshot", shot, "--size", "320x240"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("3 entities drawn")) << out.toStdString();
+}
