@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
@@ -23,10 +24,13 @@ struct ContextSlot {
 // Contexts are small numbers above a base that no address or handle of ours resembles.
 constexpr uint32_t ContextBase = 0x0C470000;
 
+// Constant-initialised, and not a function-local static: every gate call reads it, and a dynamic
+// frame makes one per entity.
+std::vector<ContextSlot> g_slots;
+
 std::vector<ContextSlot>& Slots()
 {
-    static std::vector<ContextSlot> slots;
-    return slots;
+    return g_slots;
 }
 
 constexpr uint16_t FirstApplicationId = 0x0A01;
@@ -102,29 +106,53 @@ uint32_t Host::OpenContext()
     return m_ownContext;
 }
 
+inline bool Host::DrawInOrder(const uint8_t* b) noexcept
+{
+    const auto at = m_drawn.begin() + static_cast<std::ptrdiff_t>(m_drawCursor);
+    if (at >= m_drawn.end())
+        return false;
+    DrawnMatrix& drawn = *at;
+    const uint8_t* matrix = AddressOf(Get32(b, blk::DrawEntityTransformed::Matrix));
+    if (drawn.handle != Get32(b, blk::DrawEntityTransformed::Handle) ||
+        drawn.checked != m_drawing->HandleGeneration() || !matrix)
+        return false;
+    std::memcpy(&drawn.matrix.m, matrix, sizeof drawn.matrix.m); // the wire's copy
+    ++m_drawCursor;
+    ++m_counters.drawn;
+    return true;
+}
+
 uint32_t Host::Gate(void* block, uint32_t context, uint32_t code)
 {
-    auto& slots = Slots();
-    uint32_t i = context - ContextBase;
-    if (i >= slots.size() || !slots[i].used)
+    const uint32_t i = context - ContextBase;
+    if (i >= g_slots.size() || !g_slots[i].used)
         return 0;
-    Host& host = *slots[i].host;
+    const ContextSlot& slot = g_slots[i];
+    Host& host = *slot.host;
     uint8_t* b = static_cast<uint8_t*>(block);
+    // Every dynamic frame draws every entity, in the order of the frame before: that draw takes a
+    // path on which nothing can throw, before the caller is recorded and the try is entered.
+    if (code == op::DrawEntityTransformed && b && host.DrawInOrder(b))
+        return 1;
+    return host.Serve(slot.module, code, b);
+}
+
+uint32_t Host::Serve(ModuleConnection* caller, uint32_t code, uint8_t* b)
+{
     try {
-        // Every dynamic frame draws every entity, and drawing one runs no callback: it needs no
-        // caller recorded and no search for its operation.
+        // A draw runs no callback: it needs no caller recorded and no search for its operation.
         if (code == op::DrawEntityTransformed && b)
-            return host.OpDrawEntityTransformed(b);
-        host.m_callers.push_back(slots[i].module);
+            return OpDrawEntityTransformed(b);
+        m_callers.push_back(caller);
         struct Pop {
             std::vector<ModuleConnection*>& callers;
             ~Pop() { callers.pop_back(); }
-        } pop{host.m_callers};
-        return host.Dispatch(code, b);
+        } pop{m_callers};
+        return Dispatch(code, b);
     } catch (...) {
         // Nothing the host does may unwind into the module. SaveDrawingAs reads 0 as "written", so
         // it gets a write error; for every other operation 0 is "nothing done".
-        ++host.m_counters.failedCalls;
+        ++m_counters.failedCalls;
         return code == op::SaveDrawingAs ? static_cast<uint32_t>(SaveResult::WriteError) : 0;
     }
 }

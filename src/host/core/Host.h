@@ -154,6 +154,8 @@ private:
     static void ReleaseContext(uint32_t context);
     uint32_t RunCallback(uint32_t function, uint32_t argument);
     uint32_t Dispatch(uint32_t code, uint8_t* b);
+    // Every operation but the in-order draw, inside the try that keeps exceptions in the host.
+    [[gnu::noinline]] uint32_t Serve(ModuleConnection* caller, uint32_t code, uint8_t* b);
 
     uint32_t OpAddEntity(uint8_t* b);
     uint32_t OpPickEntity(uint8_t* b);
@@ -170,6 +172,9 @@ private:
     uint32_t OpHighlight(uint32_t code, uint8_t* b);
     uint32_t OpDynamic(uint32_t code, uint8_t* b);
     uint32_t OpDrawEntityTransformed(uint8_t* b);
+    // The draw of the entity at the slot after the previous draw, still current in the drawing:
+    // copies the matrix. False, having changed nothing, for any other draw.
+    bool DrawInOrder(const uint8_t* b) noexcept;
     uint32_t OpViews(uint32_t code, uint8_t* b);
     uint32_t OpGeometry(uint32_t code, uint8_t* b);
     void Refresh(int& counter);
@@ -195,10 +200,11 @@ private:
     // handle generation at which the handle was last found in the drawing: while it is current,
     // the drawing is not asked again. A run draws the same entities in the same order every step,
     // so a draw looks at the slot after the previous one before it asks the handle index.
-    struct DrawnMatrix {
-        uint32_t handle = 0;
-        uint64_t checked = 0;
+    // Aligned so that the copy of every frame's matrices stores whole lines.
+    struct alignas(16) DrawnMatrix {
         Mat4 matrix;
+        uint64_t checked = 0;
+        uint32_t handle = 0;
     };
     std::vector<DrawnMatrix> m_drawn;
     std::unordered_map<uint32_t, uint32_t> m_drawnIndex; // handle -> position in m_drawn

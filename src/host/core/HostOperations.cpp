@@ -540,7 +540,7 @@ uint32_t Host::OpDrawEntityTransformed(uint8_t* b)
             if (m_drawn.size() == m_drawn.capacity()) // what may throw comes before any change
                 m_drawn.reserve(std::max<size_t>(64, 2 * m_drawn.size()));
             m_drawnIndex.emplace(handle, static_cast<uint32_t>(slot));
-            m_drawn.push_back(DrawnMatrix{handle, 0, {}});
+            m_drawn.push_back(DrawnMatrix{{}, 0, handle});
         }
         m_drawn[slot].checked = generation;
     }
