@@ -10,6 +10,7 @@
 #include "splinta/engine/ExplodeAnimation.h"
 #include "splinta/model/CurrentVariation.h"
 #include "splinta/model/SetOfVariants.h"
+#include "splinta/plugin/HostGate.h"
 #include "splinta/plugin/HostOps.h"
 #include "splinta/plugin/entities/EntityRecord.h"
 #include "support/InProcessModule.h"
@@ -261,8 +262,56 @@ void BM_BareLoop(benchmark::State& state)
     benchtable::Describe(state, benchtable::Row("bare loop", kEntities).Instructions("bare"));
 }
 
+// The two halves of a step. The module's: the same step callback with a gate that draws nothing.
+uint32_t DrawNothing(void*, uint32_t, uint32_t)
+{
+    return 1;
+}
+
+void BM_StepModuleHalf(benchmark::State& state)
+{
+    Scene& sc = *g_scene;
+    sc.script.AtStep(1, [&] {
+        const HostGateFn host = HostGate;
+        HostGate = &DrawNothing;
+        {
+            benchtable::CountInstructions count(state, "module");
+            for (auto _ : state)
+                benchmark::DoNotOptimize(AnimationStepCallback(HostAddress(sc.animation.get())));
+        }
+        HostGate = host;
+        sc.animation->OnStop();
+    });
+    sc.animation->OnPlay();
+    benchtable::Describe(state, benchtable::Row("animation step, module half", kEntities)
+                                    .Reference("BM_BareLoop")
+                                    .Instructions("module"));
+}
+
+// The host's: every entity's draw call through the gate, in the run's order, with one matrix.
+void BM_StepHostHalf(benchmark::State& state)
+{
+    Scene& sc = *g_scene;
+    sc.script.AtStep(1, [&] {
+        MatrixRecord_t matrix;
+        {
+            benchtable::CountInstructions count(state, "host");
+            for (auto _ : state)
+                for (uint32_t handle : sc.handles)
+                    DrawEntityTransformed(handle, &matrix);
+        }
+        sc.animation->OnStop();
+    });
+    sc.animation->OnPlay();
+    benchtable::Describe(state, benchtable::Row("animation step, host draw calls", kEntities)
+                                    .Reference("BM_BareLoop")
+                                    .Instructions("host"));
+}
+
 BENCHMARK(BM_AnimationStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepModuleHalf)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepHostHalf)->Unit(benchmark::kMicrosecond);
 
 // Prints as usual and keeps each benchmark's time per iteration for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -6,6 +6,7 @@
 #include "splinta/model/CurrentVariation.h"
 #include "splinta/plugin/HostOps.h"
 #include "splinta/plugin/Refresh.h"
+#include "splinta/plugin/entities/ZorvPolyLine.h"
 
 #include "platform/framework/ErrorBoundary.h"
 #include "platform/framework/ModuleState.h"
@@ -15,6 +16,21 @@ namespace {
 bool StopsTheLoop(int state)
 {
     return state >= ANIM_STOP && state <= ANIM_CANCEL;
+}
+
+// The path's world point at t, placed by the placement read with the polyline: the host's
+// arithmetic for a point of an entity's plane, without a host call for every entity and step.
+bool PlacedPathPoint(const CZorvPolyLine& path, const MatrixRecord_t& placement, double t, CVector3D& world)
+{
+    double local[2] = {0.0, 0.0};
+    if (!path.PointAt(t, local, nullptr))
+        return false;
+    const double* m = placement.m_elements;
+    const double x = local[0], y = local[1], z = 0.0;
+    world.m_x = m[0] * x + m[1] * y + m[2] * z + m[3];
+    world.m_y = m[4] * x + m[5] * y + m[6] * z + m[7];
+    world.m_z = m[8] * x + m[9] * y + m[10] * z + m[11];
+    return true;
 }
 
 // The entities go back also when making the view fails on the way.
@@ -193,32 +209,65 @@ void CExplodeAnimation::PrepareAnimation()
     SetDynamicEntities(handles.data(), static_cast<uint32_t>(handles.size()));
 
     // The visiting order of every step: group parents first, each pass in axis and entity order.
+    // Every entity that takes part, and every group parent of one, gets a matrix of its own.
     m_steps.clear();
     m_steps.reserve(handles.size());
-    m_pathStart.assign(static_cast<std::size_t>(axes.GetSize()), CVector3D());
-    m_hasPathStart.assign(static_cast<std::size_t>(axes.GetSize()), false);
+    m_matrices.clear();
+    m_matrices.reserve(handles.size());
+    m_paths.clear();
+    std::vector<std::vector<int>> matrixOf(static_cast<std::size_t>(axes.GetSize()));
     std::vector<std::vector<int>> parents(static_cast<std::size_t>(axes.GetSize()));
+    std::vector<int32_t> pathOf(static_cast<std::size_t>(axes.GetSize()), -1);
     for (int a = 0; a < axes.GetSize(); ++a) {
-        if (!axes[a].m_active)
+        CExplodeAxis& axis = axes[a];
+        if (!axis.m_active)
             continue;
-        parents[static_cast<std::size_t>(a)] = ParentIndices(axes[a].m_entities);
-        if (axes[a].m_kind == KIND_POLYLINE) {
-            CVector3D start;
-            if (PathPointAt(axes[a], 0.0, start)) {
-                m_pathStart[static_cast<std::size_t>(a)] = start;
-                m_hasPathStart[static_cast<std::size_t>(a)] = true;
-            }
+        parents[static_cast<std::size_t>(a)] = ParentIndices(axis.m_entities);
+        matrixOf[static_cast<std::size_t>(a)].assign(static_cast<std::size_t>(axis.m_entities.GetSize()), -1);
+        if (axis.m_kind == KIND_POLYLINE) {
+            PathRun path{&axis.m_pathPolyline, axis.m_pathPolyline.Placement(), CVector3D(), false};
+            path.hasStart = PlacedPathPoint(*path.polyline, path.placement, 0.0, path.start);
+            pathOf[static_cast<std::size_t>(a)] = static_cast<int32_t>(m_paths.size());
+            m_paths.push_back(path);
         }
     }
+    auto matrixFor = [&](int a, int i) {
+        int& slot = matrixOf[static_cast<std::size_t>(a)][static_cast<std::size_t>(i)];
+        if (slot < 0) {
+            slot = static_cast<int>(m_matrices.size());
+            m_matrices.emplace_back(); // the identity
+        }
+        return static_cast<uint32_t>(slot);
+    };
     for (const bool groupParents : {true, false})
         for (int a = 0; a < axes.GetSize(); ++a) {
-            if (!axes[a].m_active)
+            const CExplodeAxis& axis = axes[a];
+            if (!axis.m_active)
                 continue;
-            const CSetOfExplodingEntities& entities = axes[a].m_entities;
-            for (int i = 0; i < entities.GetSize(); ++i)
-                if (entities[i].m_animIndex >= 0 && entities[i].m_groupParent == groupParents)
-                    m_steps.push_back(
-                        {a, i, parents[static_cast<std::size_t>(a)][static_cast<std::size_t>(i)]});
+            const CSetOfExplodingEntities& entities = axis.m_entities;
+            for (int i = 0; i < entities.GetSize(); ++i) {
+                const CExplodingEntity& e = entities[i];
+                if (e.m_animIndex < 0 || e.m_groupParent != groupParents)
+                    continue;
+                StepEntry step{e.m_handle, 0, -1, false, e.m_dynamic, CVector3D()};
+                if (e.m_parentId != 0) {
+                    // A child computes nothing: it draws its parent's matrix, or its own unchanged
+                    // when the parent is not on the axis.
+                    const int parent = parents[static_cast<std::size_t>(a)][static_cast<std::size_t>(i)];
+                    step.matrix = matrixFor(a, parent >= 0 ? parent : i);
+                } else {
+                    step.matrix = matrixFor(a, i);
+                    step.computes = true;
+                    const int32_t path = pathOf[static_cast<std::size_t>(a)];
+                    if (path >= 0) {
+                        step.path = path;
+                        step.perPercent.m_x = e.m_percentage;
+                    } else {
+                        step.perPercent = DisplacementPerPercent(axis, e);
+                    }
+                }
+                m_steps.push_back(step);
+            }
         }
 }
 
@@ -228,23 +277,29 @@ uint32_t CExplodeAnimation::AnimationStep()
         m_sliderPercent = (m_sliderPercent + 1) % 100;
         m_dialog.SetSliderPosition(m_sliderPercent);
     }
-    CSetOfAxes& axes = m_variation.Axes();
-    CExplodeAxis* axis = nullptr;
-    const CVector3D* pathStart = nullptr;
-    int current = -1;
+    const int s = m_sliderPercent;
+    const double percent = s;
+    // Indexes were checked when the run was prepared.
+    RunMatrix* const matrices = m_matrices.data();
+    const PathRun* const paths = m_paths.data();
     for (const StepEntry& step : m_steps) {
-        if (step.axis != current) { // the steps of one axis stand together in each pass
-            current = step.axis;
-            axis = &axes[current];
-            // A path axis without a start point has no points at all: null lets the computation
-            // find that out itself and move nothing.
-            const std::size_t a = static_cast<std::size_t>(current);
-            pathStart = m_hasPathStart[a] ? &m_pathStart[a] : nullptr;
+        MatrixRecord_t& m = matrices[step.matrix].record;
+        double* const row3 = m.m_elements + 12; // the row convention's translation
+        if (step.path >= 0) {
+            const PathRun& path = paths[step.path];
+            const double t = step.perPercent.m_x * (s / 100.0) / 100.0;
+            CVector3D p;
+            const bool on = path.hasStart && PlacedPathPoint(*path.polyline, path.placement, t, p);
+            row3[0] = on ? p.m_x - path.start.m_x : 0.0;
+            row3[1] = on ? p.m_y - path.start.m_y : 0.0;
+            row3[2] = on ? p.m_z - path.start.m_z : 0.0;
+        } else if (step.computes) {
+            const double k = step.dynamic ? percent : 100.0;
+            row3[0] = step.perPercent.m_x * k;
+            row3[1] = step.perPercent.m_y * k;
+            row3[2] = step.perPercent.m_z * k;
         }
-        CExplodingEntity& e = axis->m_entities[step.entity];
-        CExplodingEntity* parent = step.parent >= 0 ? &axis->m_entities[step.parent] : nullptr;
-        DrawEntityTransformed(e.m_handle,
-                              ComputeTransformOf(*axis, e, parent, m_sliderPercent, true, pathStart));
+        DrawEntityTransformed(step.handle, &m);
     }
     return StopsTheLoop(m_animState) ? 2 : 0;
 }

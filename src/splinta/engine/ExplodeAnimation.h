@@ -9,10 +9,13 @@
 // the next step reads it. The drawing is not changed by a run except through those two actions,
 // which put every entity back.
 //
-// One step costs O(n) in the entities taking part: the visiting order, each child's parent index
-// and each path's start point are found once when the run is prepared.
+// One step costs O(n) in the entities taking part, and little per entity: the visiting order, each
+// child's parent, each entity's displacement per percent of the slider and each path's placement and
+// start point are found once when the run is prepared (the model does not change during a run: the
+// grids stop it first), and the matrices drawn stand in one array.
 
 #include "splinta/engine/AnimationDialog.h"
+#include "splinta/geometry/MatrixRecord.h"
 #include "splinta/geometry/Vector3D.h"
 
 #include <array>
@@ -21,6 +24,7 @@
 
 class CCurrentVariation;
 class CExplodeAxis;
+class CZorvPolyLine;
 
 // AnimState values.
 enum AnimStateValue : int {
@@ -97,10 +101,22 @@ public:
     uint32_t AnimationStep();
 
 private:
+    // One entity drawn in a step, in visiting order. Its translation at slider percentage s is
+    // m_perPercent × s (× 100 when it is not dynamic), or on a path axis the way along the path to
+    // percentage × s / 10000 of its length. A group child draws its parent's matrix and computes none.
     struct StepEntry {
-        int axis;
-        int entity;
-        int parent; // the parent's index on the axis, -1 for none
+        uint32_t handle;
+        uint32_t matrix; // index into m_matrices
+        int32_t path;    // index into m_paths when the entity moves along a path, else -1
+        bool computes;
+        bool dynamic;
+        CVector3D perPercent; // for a path: m_x holds the entity's percentage
+    };
+    struct PathRun {
+        const CZorvPolyLine* polyline;
+        MatrixRecord_t placement; // read with the polyline when the run was prepared
+        CVector3D start;
+        bool hasStart;
     };
 
     void ActAfterLoop();
@@ -117,9 +133,13 @@ private:
 
     // Found by PrepareAnimation for the run: group parents first, then the others.
     std::vector<StepEntry> m_steps;
-    // Per axis: its path's world start point, when the axis is a path axis whose path has one.
-    std::vector<CVector3D> m_pathStart;
-    std::vector<bool> m_hasPathStart;
+    // The matrices drawn: one per entity that takes part or is a group parent of one, each on a
+    // boundary of its own so that the host's copy reads whole lines.
+    struct alignas(16) RunMatrix {
+        MatrixRecord_t record;
+    };
+    std::vector<RunMatrix> m_matrices;
+    std::vector<PathRun> m_paths;
 };
 
 // Appends the handles of the axis's entities that take part (in the drawing and enabled) to the

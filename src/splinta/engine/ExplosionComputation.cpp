@@ -53,6 +53,24 @@ CVector3D PathDisplacementOf(const CExplodeAxis& axis, const CExplodingEntity& e
 
 } // namespace
 
+CVector3D DisplacementPerPercent(const CExplodeAxis& axis, const CExplodingEntity& e)
+{
+    const double alongAxis = axis.m_length * (e.m_percentage / 100.0) / 100.0;
+    switch (axis.m_kind) {
+    case KIND_POINT: {
+        CVector3D v = Difference(e.m_refPoint, axis.m_vector);
+        v.Normalize();
+        return Scaled(v, alongAxis);
+    }
+    case KIND_FIXED: {
+        const CVector3D d = Difference(e.m_targetPos, e.m_refPoint);
+        return CVector3D(d.m_x / 100.0, d.m_y / 100.0, d.m_z / 100.0);
+    }
+    default:
+        return Scaled(axis.m_vector, alongAxis);
+    }
+}
+
 CVector3D ComputeDisplacement(const CExplodeAxis& axis, int index, int s)
 {
     return DisplacementOf(axis, axis.m_entities[index], s);

@@ -24,6 +24,11 @@ void WriteTranslation(MatrixRecord_t& transform, const CVector3D& d, bool rowCon
 // the entity's percentage). A non-dynamic entity is always at s = 100.
 CVector3D ComputeDisplacement(const CExplodeAxis& axis, int index, int s);
 
+// Kinds "Axis", "Point" and "Fixed": the displacement per percent of the slider, the entity's
+// percentage included where it applies, so that the displacement at s is this times s (times 100
+// for an entity that is not dynamic). Equal to ComputeTransform's translation within rounding.
+CVector3D DisplacementPerPercent(const CExplodeAxis& axis, const CExplodingEntity& e);
+
 // Kind "Polyline": from the path's start to its point at percentage * s / 10000 of its length. A
 // position beyond the end, a path of fewer than two vertices or a position on a gap moves nothing.
 // pathStart: the path's world start point when the caller has it already (null: found here).

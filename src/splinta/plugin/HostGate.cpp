@@ -11,8 +11,3 @@ uint32_t StubHostGate(void*, uint32_t, uint32_t)
 HostGateFn HostGate = &StubHostGate;
 uint32_t HostContext = 0;
 uint16_t AppDataId = 0;
-
-uint32_t CallHost(uint32_t code, void* block)
-{
-    return HostGate(block, HostContext, code);
-}

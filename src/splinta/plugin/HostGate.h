@@ -23,7 +23,11 @@ extern uint32_t HostContext;
 extern uint16_t AppDataId;
 
 // Calls the gate with HostContext; the block is read (and written) by the host during the call only.
-uint32_t CallHost(uint32_t code, void* block);
+// Inline: an animation step calls it once per entity.
+inline uint32_t CallHost(uint32_t code, void* block)
+{
+    return HostGate(block, HostContext, code);
+}
 
 // Block fields carry addresses as u32; the wire form has no room for anything wider.
 inline uint32_t HostAddress(const void* p)

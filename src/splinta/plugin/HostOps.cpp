@@ -298,16 +298,6 @@ static_assert(offsetof(SetDynamicEntitiesBlock, handles) == 0);
 static_assert(offsetof(SetDynamicEntitiesBlock, count) == 4);
 static_assert(sizeof(SetDynamicEntitiesBlock) == 8);
 
-struct DrawEntityTransformedBlock {
-    uint32_t handle;
-    uint32_t matrix;
-    uint32_t three;
-};
-static_assert(offsetof(DrawEntityTransformedBlock, handle) == 0);
-static_assert(offsetof(DrawEntityTransformedBlock, matrix) == 4);
-static_assert(offsetof(DrawEntityTransformedBlock, three) == 8);
-static_assert(sizeof(DrawEntityTransformedBlock) == 12);
-
 struct RunDynamicLoopBlock {
     uint32_t callback;
     uint32_t argument;
@@ -578,12 +568,6 @@ void SetDynamicEntities(const uint32_t* handles, uint32_t count)
 {
     SetDynamicEntitiesBlock b{HostAddress(handles), count};
     CallHost(OP_SetDynamicEntities, &b);
-}
-
-void DrawEntityTransformed(uint32_t handle, const MatrixRecord_t* matrix)
-{
-    DrawEntityTransformedBlock b{handle, HostAddress(matrix), 3};
-    CallHost(OP_DrawEntityTransformed, &b);
 }
 
 void RunDynamicLoop(HostCallback callback, uint32_t argument, uint32_t* hostWord)

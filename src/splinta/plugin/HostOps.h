@@ -11,6 +11,7 @@
 
 #include "splinta/plugin/HostGate.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct _entity;        // the host's 332-byte entity record (entities/EntityRecord.h)
@@ -170,8 +171,23 @@ void BodyPointToWorld(const double* point3d, const MatrixRecord_t* bodyMatrix, c
 void SetDynamicEntities(const uint32_t* handles, uint32_t count);
 
 // Draws the entity displaced by matrix without changing the drawing. Its translation sits in row 3
-// (elements (3,0), (3,1), (3,2)), transposed to ReplaceEntity's.
-void DrawEntityTransformed(uint32_t handle, const MatrixRecord_t* matrix);
+// (elements (3,0), (3,1), (3,2)), transposed to ReplaceEntity's. Declared here with its block, and
+// inline: an animation step draws every entity.
+struct DrawEntityTransformedBlock {
+    uint32_t handle;
+    uint32_t matrix;
+    uint32_t three;
+};
+static_assert(offsetof(DrawEntityTransformedBlock, handle) == 0);
+static_assert(offsetof(DrawEntityTransformedBlock, matrix) == 4);
+static_assert(offsetof(DrawEntityTransformedBlock, three) == 8);
+static_assert(sizeof(DrawEntityTransformedBlock) == 12);
+
+inline void DrawEntityTransformed(uint32_t handle, const MatrixRecord_t* matrix)
+{
+    DrawEntityTransformedBlock b{handle, HostAddress(matrix), 3};
+    CallHost(OP_DrawEntityTransformed, &b);
+}
 
 // The host runs callback(argument) once per step, keeping the display live and the modeless dialog
 // served, until it answers 2. hostWord: a u32 the host may write; the module does not read it.

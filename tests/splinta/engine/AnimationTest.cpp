@@ -1,11 +1,13 @@
 #include "EngineFixture.h"
 
 #include "splinta/engine/ExplodeAnimation.h"
+#include "splinta/engine/ExplosionComputation.h"
 #include "splinta/model/CurrentVariation.h"
 #include "splinta/model/SetOfVariants.h"
 
 #include "platform/framework/TestResponder.h"
 
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -251,6 +253,57 @@ TEST_F(AnimationTest, ChildrenFollowTheirParentAndInactiveAxesAreNotDrawn)
     EXPECT_EQ(ById(X(), childId).m_animIndex, 0);
     EXPECT_EQ(X().FindById(goneId), -1);
     EXPECT_EQ(m_dialog.afresh, 1);
+}
+
+// A step draws what applying the state at the slider's percentage moves the entity by, for every
+// kind of axis, whatever the run worked out beforehand.
+TEST_F(AnimationTest, EachKindOfAxisIsDrawnWhereTheStateWouldPutIt)
+{
+    struct Case {
+        const char* name;
+        int kind;
+        bool dynamic;
+    };
+    const Case cases[] = {
+        {"axis", KIND_AXIS, true},
+        {"axis, not dynamic", KIND_AXIS, false},
+        {"centre point", KIND_POINT, true},
+        {"fixed target", KIND_FIXED, true},
+        {"fixed, not dynamic", KIND_FIXED, false},
+        {"path", KIND_POLYLINE, true},
+    };
+    const uint32_t path = Drawing().AddPolyline({{0, 0, 0}, {0, 40.5, 0}, {0.5, 40.5, 30}, {-20, 3, 7}},
+                                                ostrana::Mat4::Translation({3, -2, 11}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CExplodeAxis& axis = m_current.Axes()[2];
+        axis.m_entities.RemoveAll();
+        axis.m_kind = c.kind;
+        axis.m_vector = {0.3, -1.7, 2.9};
+        axis.m_length = 123.4;
+        axis.m_pathHandle = c.kind == KIND_POLYLINE ? path : 0;
+        const uint32_t body = AddBox({7.5, -3.25, 1.125});
+        CExplodingEntity& e = ById(axis, Attach(axis, body, 0, 37.5));
+        e.m_dynamic = c.dynamic;
+        e.m_targetPos = {-40, 12.5, 99};
+
+        std::optional<Vec3> drawn;
+        CVector3D expected;
+        m_script.AtStep(29, [&] {
+            drawn = m_host.LastDrawnDisplacement(e.m_handle);
+            const MatrixRecord_t* t = ComputeTransform(axis, 0, m_anim.SliderPercent(), true);
+            expected.SetXYZ(t->Get(3, 0), t->Get(3, 1), t->Get(3, 2));
+            m_anim.OnStop();
+        });
+        m_anim.OnPlay();
+        ASSERT_TRUE(drawn.has_value());
+        EXPECT_GT(std::fabs(expected.m_x) + std::fabs(expected.m_y) + std::fabs(expected.m_z), 1.0)
+            << "the case moves the entity";
+        EXPECT_NEAR(drawn->x, expected.m_x, 1e-9);
+        EXPECT_NEAR(drawn->y, expected.m_y, 1e-9);
+        EXPECT_NEAR(drawn->z, expected.m_z, 1e-9);
+        Drawing().Remove(body);
+    }
 }
 
 TEST_F(AnimationTest, SavingTheStateOrMakingAWorkViewAfterTheLoopPutsEverythingBack)
