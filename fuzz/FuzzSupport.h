@@ -28,6 +28,14 @@ namespace fuzz {
         }                                                                                                    \
     } while (0)
 
+// The load-save fixed point is checked unless SPLINTA_FUZZ_NO_FIXED_POINT is set: a run that hunts
+// for crashes past a known, not yet mended, fixed-point finding sets it.
+inline bool FixedPointChecked()
+{
+    static const bool checked = std::getenv("SPLINTA_FUZZ_NO_FIXED_POINT") == nullptr;
+    return checked;
+}
+
 // Element IDs the drawing's entities carry, so that reconnection finds some of what a stream names.
 inline constexpr uint32_t kFirstId = 1;
 inline constexpr uint32_t kIdCount = 8;

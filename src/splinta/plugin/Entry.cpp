@@ -1,6 +1,7 @@
 #include "splinta/plugin/Entry.h"
 
 #include "platform/framework/ErrorBoundary.h"
+#include "platform/framework/MessageBox.h"
 #include "platform/framework/ModuleState.h"
 #include "splinta/plugin/EntityDataBuffer.h"
 #include "splinta/plugin/HostGate.h"
@@ -9,6 +10,7 @@
 #include "splinta/plugin/ModuleName.h"
 #include "splinta/plugin/Refresh.h"
 #include "splinta/plugin/VariationsHook.h"
+#include "splinta/settings/AppSettings.h"
 
 void StartCommand()
 {
@@ -16,6 +18,12 @@ void StartCommand()
     RegisterCommandName(ModuleNameCopy);
     AppDataId = static_cast<uint16_t>(RegisterAppId(ModuleName) & 0xFFFFu);
     OpenMainDialog();
+    // A settings file refused at load is reported at the first command, when windows may open.
+    if (CAppSettings* settings = GetAppSettings()) {
+        const std::string problem = settings->TakeProblem();
+        if (!problem.empty())
+            fw::AfxMessageBox(problem, fw::MB_OK);
+    }
 }
 
 void HandleNotification(uint32_t number, uint32_t argument)

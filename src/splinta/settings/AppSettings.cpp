@@ -1,5 +1,9 @@
 #include "splinta/settings/AppSettings.h"
 
+#include "splinta/settings/StringsFile.h"
+
+#include <utility>
+
 namespace {
 
 CAppSettings* g_appSettings = nullptr;
@@ -8,12 +12,26 @@ CAppSettings* g_appSettings = nullptr;
 
 CAppSettings::CAppSettings(const std::string& iniPath) : m_ini(iniPath.c_str())
 {
-    m_ini.GetString("Settings", "Language", m_language, "English");
+    Read();
 }
 
 CAppSettings::CAppSettings()
 {
+    Read();
+}
+
+void CAppSettings::Read()
+{
     m_ini.GetString("Settings", "Language", m_language, "English");
+    if (m_ini.FileTooLarge())
+        m_problem = "The settings file <" + m_ini.Path() + "> is larger than " +
+                    std::to_string(CStringsFile::kMaxFileSize >> 20) +
+                    " MB and is not read: every text is shown in English.";
+}
+
+std::string CAppSettings::TakeProblem()
+{
+    return std::exchange(m_problem, std::string());
 }
 
 std::string CAppSettings::TranslateText(std::string_view text)

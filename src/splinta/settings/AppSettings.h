@@ -30,9 +30,17 @@ public:
     // The translation of text in the language's section, or text itself.
     std::string TranslateText(std::string_view text);
 
+    // What the user is to be told about the settings file (refused for its size), once: empty
+    // when nothing, or when it was taken already. Not shown while the module loads: the host
+    // is inside its dlopen then, and no window may open.
+    std::string TakeProblem();
+
 private:
+    void Read();
+
     CReadIni m_ini;
     std::string m_language;
+    std::string m_problem;
 };
 
 // The module-wide settings-object slot (null until the application object sets it). It does not

@@ -162,6 +162,15 @@ constexpr ColourName kColours[] = {
 
 constexpr double kPi = 3.141592653589793;
 
+std::string Folded(std::string_view text)
+{
+    std::string folded(text);
+    for (char& c : folded) {
+        c = AnsiToLower(c);
+    }
+    return folded;
+}
+
 } // namespace
 
 CReadIni::CReadIni(const char* fileName) : CIniFiles(fileName), m_source(new CStringsFile), m_ownsSource(true)
@@ -223,16 +232,61 @@ bool CReadIni::ReadNextLine(std::string& line)
     return true;
 }
 
+bool CReadIni::FileTooLarge() const
+{
+    const auto* file = dynamic_cast<const CStringsFile*>(m_source);
+    return file != nullptr && file->TooLarge();
+}
+
+std::unordered_map<std::string, CReadIni::SectionIndex_t>& CReadIni::Sections()
+{
+    if (!m_sections) {
+        m_sections.emplace();
+        m_source->Rewind();
+        std::string line;
+        while (ReadRaw(line, kShortLine)) {
+            const std::string header = Trim(line, IsHeaderPadding);
+            if (header.size() >= 2 && header.front() == '[' && header.back() == ']') {
+                SectionIndex_t index;
+                index.m_start = m_source->Tell();
+                m_sections->try_emplace(Folded(header), std::move(index));
+            }
+        }
+        m_endOfFile = m_source->Tell();
+    }
+    return *m_sections;
+}
+
+void CReadIni::IndexKeys(SectionIndex_t& section)
+{
+    m_source->Seek(section.m_start);
+    std::string line;
+    for (int32_t start = section.m_start; ReadRaw(line, kLookupLine); start = m_source->Tell()) {
+        size_t pos = 0;
+        std::string token;
+        if (line[0] == '\'' || !NextToken(line, pos, token)) {
+            continue;
+        }
+        if (IsHeaderToken(token)) {
+            break;
+        }
+        section.m_keys.try_emplace(Folded(token), start);
+    }
+    section.m_end = m_source->Tell();
+}
+
+// After a rewind: positions the file after the section's header line, or at the end of the file
+// when there is none, as reading line by line would.
 bool CReadIni::FindSectionHeader(const char* section)
 {
-    const std::string header = std::string("[") + section + "]";
-    std::string line;
-    while (ReadRaw(line, kShortLine)) {
-        if (AnsiEqualNoCase(Trim(line, IsHeaderPadding), header)) {
-            return true;
-        }
+    auto& sections = Sections();
+    const auto found = sections.find(Folded(std::string("[") + section + "]"));
+    if (found == sections.end()) {
+        m_source->Seek(m_endOfFile);
+        return false;
     }
-    return false;
+    m_source->Seek(found->second.m_start);
+    return true;
 }
 
 bool CReadIni::FindKey(const char* section, const char* key, bool fromStart, uint16_t lineSize,
@@ -243,8 +297,24 @@ bool CReadIni::FindKey(const char* section, const char* key, bool fromStart, uin
     }
     if (fromStart) {
         m_source->Rewind();
-        if (section != nullptr) {
-            FindSectionHeader(section); // when missing, the next read is at the end of the file
+        if (section != nullptr && FindSectionHeader(section) && lineSize == kLookupLine) {
+            SectionIndex_t& index = Sections().find(Folded(std::string("[") + section + "]"))->second;
+            if (index.m_end < 0) {
+                IndexKeys(index);
+            }
+            const auto line = index.m_keys.find(Folded(key));
+            if (line == index.m_keys.end()) {
+                m_source->Seek(index.m_end);
+                return false;
+            }
+            m_source->Seek(line->second);
+            std::string text;
+            ReadRaw(text, lineSize);
+            size_t pos = 0;
+            std::string token;
+            NextToken(text, pos, token);
+            restOfLine = text.substr(pos);
+            return true;
         }
     }
     std::string line;

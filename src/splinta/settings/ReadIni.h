@@ -3,12 +3,19 @@
 // from-start flag; with the flag clear it goes on from where the previous lookup stopped. Keys,
 // section names and colour names compare without regard to case. Lines whose first character is
 // an apostrophe are comments. The virtual slot order below is part of the reader's contract.
+//
+// The file is read once into an index of where each section begins and, for each section looked
+// into, where each key's line stands, so a lookup from the start of a section reads one line
+// instead of the file up to it. The index gives what reading line by line would give, the
+// position the next lookup goes on from included; the file does not change while it is open.
 #pragma once
 
 #include "splinta/settings/IniFiles.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <unordered_map>
 
 class CCollectionOfStrings;
 
@@ -61,8 +68,20 @@ public:
     virtual bool NextSectionEntry(std::string& key, std::string& value);
 
     bool IsOpen() const;
+    // The settings file was not read because of its size (the line source is a CStringsFile).
+    bool FileTooLarge() const;
 
 private:
+    struct SectionIndex_t {
+        int32_t m_start = 0; // just after the header line
+        int32_t m_end =
+            -1; // after the line that ends the section (or the file's end); -1 until the keys are indexed
+        std::unordered_map<std::string, int32_t> m_keys; // folded key -> start of its first line
+    };
+    // Built on first use: every header line (folded, trimmed) and where its first occurrence ends.
+    std::unordered_map<std::string, SectionIndex_t>& Sections();
+    void IndexKeys(SectionIndex_t& section);
+
     bool EnsureOpen();
     bool ReadRaw(std::string& line, uint16_t size);
     bool FindSectionHeader(const char* section);
@@ -78,4 +97,6 @@ private:
     std::string m_buffer;
     int32_t m_lineCursor = 0;
     int32_t m_sectionCursor = 0;
+    std::optional<std::unordered_map<std::string, SectionIndex_t>> m_sections;
+    int32_t m_endOfFile = 0;
 };

@@ -52,23 +52,6 @@ void OemToAnsiInPlace(char* text)
     std::memcpy(text, ansi.data(), ansi.size());
 }
 
-// Text mode: a line ending CR LF reads as LF, also when the piece ends between the two.
-void CrLfToLf(char* buffer, std::FILE* stream)
-{
-    const size_t length = std::strlen(buffer);
-    if (length >= 2 && buffer[length - 2] == '\r' && buffer[length - 1] == '\n') {
-        buffer[length - 2] = '\n';
-        buffer[length - 1] = '\0';
-    } else if (length >= 1 && buffer[length - 1] == '\r') {
-        const int next = std::fgetc(stream);
-        if (next == '\n') {
-            buffer[length - 1] = '\n';
-        } else if (next != EOF) {
-            std::ungetc(next, stream);
-        }
-    }
-}
-
 } // namespace
 
 CStringsFile::~CStringsFile()
@@ -82,10 +65,17 @@ bool CStringsFile::Open(const char* fileName)
     if (fileName == nullptr) {
         return false;
     }
+    m_tooLarge = false;
     m_stream = std::fopen(fileName, "r");
     if (m_stream == nullptr) {
         return false;
     }
+    if (std::fseek(m_stream, 0, SEEK_END) != 0 || std::ftell(m_stream) > kMaxFileSize) {
+        m_tooLarge = true;
+        Close();
+        return false;
+    }
+    std::rewind(m_stream);
     // Decide the encoding once, from the whole file: a Windows-1252 file with accented letters is
     // practically never valid UTF-8, and a pure ASCII file reads the same either way.
     std::string all;
@@ -140,10 +130,32 @@ char* CStringsFile::ReadLine(char* buffer, uint16_t size)
         return nullptr;
     }
     const long start = std::ftell(m_stream);
-    if (std::fgets(buffer, size, m_stream) == nullptr) {
+    // As fgets, with CR LF and a lone CR ending the line too (as LF).
+    size_t n = 0;
+    bool any = false;
+    while (n + 1 < size) {
+        const int c = getc_unlocked(m_stream);
+        if (c == EOF) {
+            break;
+        }
+        any = true;
+        if (c == '\r') {
+            const int next = getc_unlocked(m_stream);
+            if (next != '\n' && next != EOF) {
+                std::ungetc(next, m_stream);
+            }
+            buffer[n++] = '\n';
+            break;
+        }
+        buffer[n++] = static_cast<char>(c);
+        if (c == '\n') {
+            break;
+        }
+    }
+    if (!any) {
         return nullptr;
     }
-    CrLfToLf(buffer, m_stream);
+    buffer[n] = '\0';
     if (m_oemConversion) {
         OemToAnsiInPlace(buffer);
         return buffer;

@@ -2,8 +2,11 @@
 // The file is Windows-1252 unless all of it decodes as UTF-8, in which case every line is handed
 // out converted to Windows-1252 (characters it lacks become '?'), so callers always see
 // Windows-1252. With OEM conversion on, the file is taken as the Western European OEM code page
-// (850) instead. Lines are read in text mode: a CR LF line end reads as LF. Positions from Tell are
-// byte offsets in the file.
+// (850) instead. Lines end at LF, CR LF or a lone CR (files from old Macintosh editors); each reads
+// as LF. Positions from Tell are byte offsets in the file.
+//
+// A file above kMaxFileSize is not opened (TooLarge tells): a settings file holds translations of a
+// few hundred texts, and one of a gigabyte would only exhaust the host's memory and time.
 #pragma once
 
 #include "splinta/settings/CollectionOfStrings.h"
@@ -12,6 +15,8 @@
 
 class CStringsFile : public CCollectionOfStrings {
 public:
+    static constexpr long kMaxFileSize = 16L << 20;
+
     CStringsFile() = default;
     ~CStringsFile() override;
 
@@ -25,8 +30,11 @@ public:
     char* ReadLine(char* buffer, uint16_t size) override;
 
     bool IsUtf8() const { return m_utf8; }
+    // The last Open refused the file for its size.
+    bool TooLarge() const { return m_tooLarge; }
 
 private:
     std::FILE* m_stream = nullptr;
     bool m_utf8 = false; // the whole file is UTF-8 with at least one non-ASCII character
+    bool m_tooLarge = false;
 };

@@ -35,7 +35,8 @@ TEST(StringsFile, LongLinesComeInPiecesAndPositionsReturn)
 }
 
 // Text mode: CR LF reads as LF, also when a piece ends between the two; a lone CR stays.
-TEST(StringsFile, CrLfLineEndsReadAsNewlines)
+// CR LF and a lone CR (old Macintosh files, mixed files) end a line as LF does, and read as LF.
+TEST(StringsFile, CrLfAndLoneCrLineEndsReadAsNewlines)
 {
     const struct {
         const char* bytes;
@@ -45,7 +46,10 @@ TEST(StringsFile, CrLfLineEndsReadAsNewlines)
         {"ab\r\ncd\r\n", 8, "ab\n|cd\n|"},
         {"ab\r\nx", 4, "ab\n|x|"},    // the piece ends on the CR
         {"abc\r\nd", 4, "abc|\n|d|"}, // the piece ends before the CR
-        {"a\rb\n\r", 8, "a\rb\n|\r|"},
+        {"a\rb\n\r", 8, "a\n|b\n|\n|"},
+        {"one\rtwo\rthree", 8, "one\n|two\n|three|"},
+        {"a\r\nb\rc\n\rd", 8, "a\n|b\n|c\n|\n|d|"},
+        {"abc\r", 4, "abc|\n|"}, // the piece ends before a lone CR at the end
     };
     support::TempFolder dir;
     for (const auto& c : cases) {
