@@ -235,6 +235,39 @@ void main()
 
 } // namespace
 
+void GlClipMatrix(const ViewProjection& p, int width, int height, double n, double f, float out[16])
+{
+    // Rows of P * V, matching ViewProjection's pixels.
+    const Vec3 forward = p.Forward();
+    const double s = p.Scale(), D = p.TargetDepth();
+    const double ox = 2 * p.CentreX() / width - 1, oy = 1 - 2 * p.CentreY() / height;
+    Vec3 rows[4];
+    double w[4];
+    if (p.Perspective()) {
+        rows[0] = p.Right() * (2 * s * D / width) + forward * ox;
+        rows[1] = p.Up() * (2 * s * D / height) + forward * oy;
+        rows[2] = forward * ((f + n) / (f - n));
+        rows[3] = forward;
+        w[0] = w[1] = w[3] = 0;
+        w[2] = -2 * f * n / (f - n);
+    } else {
+        rows[0] = p.Right() * (2 * s / width);
+        rows[1] = p.Up() * (2 * s / height);
+        rows[2] = forward * (2 / (f - n));
+        rows[3] = {};
+        w[0] = ox;
+        w[1] = oy;
+        w[2] = -(f + n) / (f - n);
+        w[3] = 1;
+    }
+    for (int r = 0; r < 4; ++r) {
+        out[0 * 4 + r] = static_cast<float>(rows[r].x);
+        out[1 * 4 + r] = static_cast<float>(rows[r].y);
+        out[2 * 4 + r] = static_cast<float>(rows[r].z);
+        out[3 * 4 + r] = static_cast<float>(w[r]);
+    }
+}
+
 struct GlRenderer::Target {
     unsigned framebuffer = 0, ids = 0, depth = 0;
     int width = 0, height = 0;
@@ -631,34 +664,7 @@ void GlRenderer::Build(const Host& host, int fullWidth, int fullHeight, int x, i
         m_near = nearest - pad;
         m_far = farthest + pad;
     }
-    // Eye-relative world -> clip, matching ViewProjection's pixels (rows of P * V).
-    const double n = m_near, f = m_far, s = p.Scale(), D = p.TargetDepth();
-    const double ox = 2 * p.CentreX() / width - 1, oy = 1 - 2 * p.CentreY() / height;
-    Vec3 rows[4];
-    double w[4];
-    if (p.Perspective()) {
-        rows[0] = p.Right() * (2 * s * D / width) + forward * ox;
-        rows[1] = p.Up() * (2 * s * D / height) + forward * oy;
-        rows[2] = forward * ((f + n) / (f - n));
-        rows[3] = forward;
-        w[0] = w[1] = w[3] = 0;
-        w[2] = -2 * f * n / (f - n);
-    } else {
-        rows[0] = p.Right() * (2 * s / width);
-        rows[1] = p.Up() * (2 * s / height);
-        rows[2] = forward * (2 / (f - n));
-        rows[3] = {};
-        w[0] = ox;
-        w[1] = oy;
-        w[2] = -(f + n) / (f - n);
-        w[3] = 1;
-    }
-    for (int r = 0; r < 4; ++r) {
-        m_clip[0 * 4 + r] = static_cast<float>(rows[r].x);
-        m_clip[1 * 4 + r] = static_cast<float>(rows[r].y);
-        m_clip[2 * 4 + r] = static_cast<float>(rows[r].z);
-        m_clip[3 * 4 + r] = static_cast<float>(w[r]);
-    }
+    GlClipMatrix(p, width, height, m_near, m_far, m_clip);
 }
 
 void GlRenderer::Upload()

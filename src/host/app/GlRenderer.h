@@ -22,6 +22,10 @@ class QWidget;
 
 namespace ostrana {
 
+// Eye-relative world (p - eye) -> OpenGL clip coordinates for a target of width x height, matching
+// the pixels of the projection, with depth between the near and far distances; column by column.
+void GlClipMatrix(const ViewProjection& p, int width, int height, double near, double far, float out[16]);
+
 class GlRenderer : public Renderer, protected QOpenGLFunctions_3_3_Core {
 public:
     // Whether this process can draw with OpenGL 3.3: asked once. OSTRANA_RENDERER=software or
