@@ -18,4 +18,10 @@ Handle(XCAFDoc_ColorTool) ColourTool(const Handle(TDocStd_Document) & doc);
 std::string LabelName(const TDF_Label& label);
 void SetLabelName(const TDF_Label& label, const std::string& ansiName);
 
+struct ExportOptions;
+// Writes the document as STEP (AP214, millimetres) with a header of fixed values but the time
+// stamp. False with a message naming the file; a partly written file is removed.
+bool WriteStepDocument(const Handle(TDocStd_Document) & doc, const std::string& path,
+                       const ExportOptions& options, std::string* error);
+
 } // namespace ostrana::cad

@@ -246,12 +246,11 @@ bool Report(const std::string& path, const std::string& what, std::string* error
 
 } // namespace
 
-bool ExportStep(const Drawing& drawing, const std::string& path, std::string* error,
-                const ExportOptions& options)
+bool WriteStepDocument(const Handle(TDocStd_Document) & doc, const std::string& path,
+                       const ExportOptions& options, std::string* error)
 {
     try {
         Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_Printer));
-        Handle(TDocStd_Document) doc = DocumentBuilder(drawing, true).Build(DrawingName(drawing));
         STEPControl_Controller::Init();
         Interface_Static::SetCVal("write.step.unit", "MM");
         Interface_Static::SetCVal("write.step.schema", "AP214IS");
@@ -269,7 +268,7 @@ bool ExportStep(const Drawing& drawing, const std::string& path, std::string* er
             stamp = buf;
         }
         APIHeaderSection_MakeHeader header(writer.ChangeWriter().Model());
-        header.SetName(Text(Stem(path)));
+        header.SetName(Text(options.name.empty() ? Stem(path) : options.name));
         header.SetTimeStamp(Text(stamp));
         header.SetAuthorValue(1, Text(""));
         header.SetOrganizationValue(1, Text(""));
@@ -279,6 +278,18 @@ bool ExportStep(const Drawing& drawing, const std::string& path, std::string* er
         if (writer.Write(path.c_str()) != IFSelect_RetDone)
             return Report(path, "the file cannot be written", error);
         return true;
+    } catch (const Standard_Failure& f) {
+        return Report(path, f.GetMessageString(), error);
+    }
+}
+
+bool ExportStep(const Drawing& drawing, const std::string& path, std::string* error,
+                const ExportOptions& options)
+{
+    try {
+        Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_Printer));
+        return WriteStepDocument(DocumentBuilder(drawing, true).Build(DrawingName(drawing)), path, options,
+                                 error);
     } catch (const Failed& f) {
         return Report(path, f.message, error);
     } catch (const Standard_Failure& f) {

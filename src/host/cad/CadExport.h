@@ -13,6 +13,8 @@ namespace ostrana::cad {
 struct ExportOptions {
     // STEP header time stamp ("2026-01-01T00:00:00"); empty: now. Fixed for reproducible files.
     std::string timeStamp;
+    // STEP header name; empty: the file's name without its suffix.
+    std::string name;
 };
 
 // False with a message naming the file when it cannot be written; a partly written file is removed.

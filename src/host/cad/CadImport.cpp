@@ -107,11 +107,13 @@ std::vector<TopoDS_Shape> Pieces(const TopoDS_Shape& s)
     return out;
 }
 
-// An instance's own name; OCCT's writer names unnamed instances after their label ("=>[0:1:1:2]").
+// An instance's own name. Unnamed instances come with a made-up one: OCCT's writer names them
+// after their label ("=>[0:1:1:2]"), its reader after the usage's number ("12").
 std::string InstanceName(const TDF_Label& instance)
 {
     std::string name = LabelName(instance);
-    return name.rfind("=>[", 0) == 0 ? std::string() : name;
+    const bool number = !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
+    return number || name.rfind("=>[", 0) == 0 ? std::string() : name;
 }
 
 class Reader {
