@@ -1,9 +1,11 @@
 #include "host/app/HostWindow.h"
 
+#include "host/app/AssemblyBrowser.h"
 #include "host/app/CadActions.h"
 #include "host/app/EditCommands.h"
 #include "host/app/HelpPages.h"
 #include "host/app/StandardViews.h"
+#include "host/app/StatusFields.h"
 #include "host/cad/CadFormat.h"
 
 #include <QApplication>
@@ -55,6 +57,10 @@ HostWindow::HostWindow(const std::string& workingFolder, QWidget* parent)
         statusBar()->showMessage(
             text + QStringLiteral(", handle 0x%1, colour %2").arg(handle, 0, 16).arg(e->Colour()));
     });
+    m_browser = new AssemblyBrowser(m_host, *m_interaction, this);
+    addDockWidget(Qt::LeftDockWidgetArea, m_browser);
+    connect(m_browser, &AssemblyBrowser::VisibilityChanged, m_view, &DrawingView::Invalidate);
+    new StatusFields(*statusBar(), *m_interaction, *m_browser);
     BuildMenus();
     resize(1200, 800);
     Fingerprint();
@@ -82,6 +88,7 @@ void HostWindow::BuildMenus()
 
     m_edit = new EditCommands(*this, m_host, *m_interaction, [this] {
         m_view->Invalidate();
+        m_browser->Refresh();
         UpdateTitle();
     });
 
@@ -188,6 +195,7 @@ void HostWindow::DrawingReplaced()
 {
     m_view->ShowModel();
     m_interaction->ClearSelection();
+    m_browser->Refresh();
     Fingerprint();
     UpdateTitle();
     m_edit->Update();

@@ -1,6 +1,7 @@
 // The desktop host's main window: one drawing in a 3D view, the File menu (open, save, save as,
-// close, quit), the View menu (AutoZoom, the drawing's work views) and Extensions with the command
-// of each loaded module. It owns the headless Host and answers its interaction with the view.
+// close, quit), Edit (undo, redo, delete), the View menu (fit, standard views, display modes, the
+// drawing's work views), Extensions with the command of each loaded module, Help, and the assembly
+// browser beside the view. It owns the headless Host and answers its interaction with the view.
 // Whenever the host shows a modal dialog of its own, the modules get notification 14 (0, then 1).
 #pragma once
 
@@ -17,7 +18,9 @@ class QMenu;
 
 namespace ostrana {
 
+class AssemblyBrowser;
 class CadActions;
+class EditCommands;
 
 class HostWindow : public QMainWindow {
     Q_OBJECT
@@ -40,7 +43,8 @@ public:
     Host& GetHost() { return m_host; }
     DrawingView& View() { return *m_view; }
     ViewInteraction& GetInteraction() { return *m_interaction; }
-    class EditCommands& Edit() { return *m_edit; }
+    EditCommands& Edit() { return *m_edit; }
+    AssemblyBrowser& Browser() { return *m_browser; }
     // Messages go to dialogs, or only to standard error when quiet (headless runs, tests).
     void SetQuiet(bool quiet) { m_quiet = quiet; }
     // Where the file dialogs start while the drawing has no file: the user's folder, not the
@@ -80,7 +84,8 @@ private:
     Host m_host;
     DrawingView* m_view = nullptr;
     std::unique_ptr<ViewInteraction> m_interaction;
-    class EditCommands* m_edit = nullptr;
+    EditCommands* m_edit = nullptr;
+    AssemblyBrowser* m_browser = nullptr;
     CadActions* m_cad = nullptr;
     QMenu* m_viewsMenu = nullptr;
     QAction* m_moduleAction = nullptr;

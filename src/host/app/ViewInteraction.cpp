@@ -298,8 +298,21 @@ bool ViewInteraction::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Leave:
         SetPreselected(0);
         return false;
+    case QEvent::ShortcutOverride:
     case QEvent::KeyPress: {
         auto* e = static_cast<QKeyEvent*>(event);
+        // While a point pick waits, the keys of a coordinate are text for the point field, not
+        // the view's shortcuts (1, 3, 7 and 0 turn the camera otherwise).
+        if (m_request == Request::Point && !e->text().isEmpty() &&
+            QStringLiteral("0123456789.,-+@ eE").contains(e->text()[0]) &&
+            !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            e->accept();
+            if (event->type() == QEvent::KeyPress)
+                emit PointTyped(e->text());
+            return true;
+        }
+        if (event->type() == QEvent::ShortcutOverride)
+            return false;
         if (e->matches(QKeySequence::SelectAll) && Selecting()) {
             Apply(Queries().AllSelectable(Mask()), Combine::Replace);
             return true;
@@ -468,6 +481,7 @@ void ViewInteraction::Redraw()
 {
     if (!m_host.InDynamicLoop()) {
         m_view.Invalidate();
+        emit Redrawn();
         return;
     }
     // A frame of the dynamic loop, when it shows something new (a paused run draws every entity

@@ -86,6 +86,10 @@ signals:
     void WaitingChanged(bool waiting);
     void SelectionChanged();
     void PreselectionChanged(uint32_t handle);
+    // A key of a coordinate typed in the view while a point pick waits: the point field takes it.
+    void PointTyped(const QString& text);
+    // The drawing was shown again outside the dynamic loop (something in it may have changed).
+    void Redrawn();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
