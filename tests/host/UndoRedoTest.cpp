@@ -97,3 +97,18 @@ TEST_F(UndoRedo, AFileWrittenRightAfterItWasCreatedIsUndoneWithItsCreation)
     ASSERT_NE(d.FindSerial(serial), nullptr);
     EXPECT_EQ(d.FindSerial(serial)->content, (std::vector<uint8_t>{4, 5}));
 }
+
+TEST_F(UndoRedo, AnImportIntoTheDrawingIsOneStep)
+{
+    Drawing& d = m_host.GetDrawing();
+    d.AddLine({0, 0}, {1, 0});
+    const uint64_t last = d.Entities().rbegin()->first;
+    for (int i = 0; i < 3; ++i)
+        d.AddBody(MakeBox(1, 1, 1), Mat4::Translation({i * 2.0, 0, 0}));
+    m_host.JournalAdditions("Import parts.step", last);
+    EXPECT_EQ(m_host.Journal().UndoName(d), "Import parts.step");
+    ASSERT_TRUE(m_host.UndoStep());
+    EXPECT_EQ(d.Count(), 1u);
+    ASSERT_TRUE(m_host.RedoStep());
+    EXPECT_EQ(d.Count(), 4u);
+}

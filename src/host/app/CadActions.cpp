@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QUrl>
+#include <filesystem>
 
 namespace ostrana {
 
@@ -72,9 +73,14 @@ bool CadActions::ImportFile(const std::string& path, bool asNewDrawing, std::str
         cad::AddToDrawing(file, *d);
         m_window.AdoptDrawing(std::move(d));
     } else {
-        cad::AddToDrawing(file, m_window.GetHost().GetDrawing());
+        // One undo step takes the whole import back.
+        Host& host = m_window.GetHost();
+        const uint64_t last =
+            host.GetDrawing().Entities().empty() ? 0 : host.GetDrawing().Entities().rbegin()->first;
+        cad::AddToDrawing(file, host.GetDrawing());
+        host.JournalAdditions("Import " + std::filesystem::path(path).filename().string(), last);
         m_window.View().RequestFit();
-        m_window.View().Invalidate();
+        m_window.DrawingChanged();
     }
     return true;
 }

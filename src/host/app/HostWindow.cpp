@@ -86,11 +86,7 @@ void HostWindow::BuildMenus()
     file->addSeparator();
     file->addAction(tr("&Quit"), this, &QWidget::close, QKeySequence::Quit);
 
-    m_edit = new EditCommands(*this, m_host, *m_interaction, [this] {
-        m_view->Invalidate();
-        m_browser->Refresh();
-        UpdateTitle();
-    });
+    m_edit = new EditCommands(*this, m_host, *m_interaction, [this] { DrawingChanged(); });
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
     AddViewCommands(*view, *m_view, m_host);
@@ -189,6 +185,14 @@ void HostWindow::AdoptDrawing(std::unique_ptr<Drawing> drawing)
     m_host.AdoptDrawing(std::move(drawing));
     DrawingReplaced();
     m_view->RequestFit();
+}
+
+void HostWindow::DrawingChanged()
+{
+    m_view->Invalidate();
+    m_browser->Refresh();
+    UpdateTitle();
+    m_edit->Update();
 }
 
 void HostWindow::DrawingReplaced()

@@ -54,6 +54,8 @@ public:
     void ShowError(const QString& text);
     // Replaces the drawing by one built here (an imported file), all of it in sight.
     void AdoptDrawing(std::unique_ptr<Drawing> drawing);
+    // The drawing changed under a command of the window: browser, title and Edit menu follow.
+    void DrawingChanged();
     // True (with a word in the status bar) while a module's command is in the middle of something:
     // a dynamic loop or a pick. The drawing must not be replaced under it.
     bool Busy();

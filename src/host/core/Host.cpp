@@ -292,6 +292,14 @@ bool Host::RedoStep()
     return true;
 }
 
+void Host::JournalAdditions(const std::string& name, uint64_t after)
+{
+    m_journal.BeginCommand(name);
+    for (auto it = m_drawing->Entities().upper_bound(after); it != m_drawing->Entities().end(); ++it)
+        m_journal.Created(it->first);
+    m_journal.EndCommand();
+}
+
 size_t Host::DeleteEntities(const std::vector<uint32_t>& handles)
 {
     std::vector<uint64_t> serials;

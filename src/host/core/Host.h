@@ -98,6 +98,9 @@ public:
     // Working files that a module wrote since the drawing last took them in become an undo step
     // each, and the drawing takes them in (before undo, save and the modified check).
     void CaptureWorkingFiles();
+    // Entities added to the drawing directly (an import) after the one with serial `after`: one
+    // undo step of that name removes them.
+    void JournalAdditions(const std::string& name, uint64_t after);
     // The host's Delete command: one undo step. Returns how many were deleted.
     size_t DeleteEntities(const std::vector<uint32_t>& handles);
     UndoJournal& Journal() { return m_journal; }
