@@ -120,10 +120,15 @@ template <class F> void ToOwner(const DialogWidget* host, F&& f)
 
 bool DialogWidget::event(QEvent* e)
 {
-    if (e->type() == QEvent::WindowActivate)
+    if (e->type() == QEvent::WindowActivate) {
         ToOwner(this, [](CDialog* d) { d->OnSetFocus(); });
-    else if (e->type() == QEvent::WindowDeactivate)
-        ToOwner(this, [](CDialog* d) { d->OnKillFocus(); });
+    } else if (e->type() == QEvent::WindowDeactivate) {
+        // The window that takes over is active already. One of the module's own (a modal dialog
+        // or message box it opened, its help) leaves the focus within the module.
+        QWidget* next = QApplication::activeWindow();
+        if (next == nullptr || next == this || !IsModuleWindow(next))
+            ToOwner(this, [](CDialog* d) { d->OnKillFocus(); });
+    }
     return QDialog::event(e);
 }
 
@@ -428,6 +433,7 @@ bool CDialog::BuildWindow(CWnd* parent)
     if (m_template.style & DialogSysMenu)
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     auto* w = new DialogWidget(this, parentWidget, flags);
+    MarkModuleWindow(w);
     w->setObjectName(QString::number(m_template.id));
     w->setWindowTitle(ToQString(m_template.title ? m_template.title : ""));
     w->setFont(DialogFont());

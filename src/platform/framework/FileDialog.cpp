@@ -70,6 +70,7 @@ int CFileDialog::DoModal()
     } else if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         ModuleStateGuard state;
         QFileDialog dlg(WidgetOf(m_parent));
+        MarkModuleWindow(&dlg);
         dlg.setOption(QFileDialog::DontUseNativeDialog);
         dlg.setAcceptMode(m_open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
         dlg.setFileMode(m_open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);

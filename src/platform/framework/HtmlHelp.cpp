@@ -47,6 +47,7 @@ bool HtmlHelp(CWnd* caller, const std::string& topic, unsigned command)
     if (!window) {
         window = new QTextBrowser;
         window->setObjectName("HelpWindow");
+        MarkModuleWindow(window);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setOpenExternalLinks(true);
         window->resize(640, 520);

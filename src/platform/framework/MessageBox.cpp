@@ -2,6 +2,7 @@
 
 #include "QtText.h"
 #include "TestResponder.h"
+#include "WndImpl.h"
 #include "WinApp.h"
 
 #include <QApplication>
@@ -50,6 +51,7 @@ int ShowBox(const std::string& text, unsigned type)
 {
     QMessageBox box(IconOf(type), ToQString(Title()), ToQString(text), QMessageBox::NoButton,
                     QApplication::activeWindow());
+    MarkModuleWindow(&box);
     switch (type & MB_TYPEMASK) {
     case MB_OKCANCEL:
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);

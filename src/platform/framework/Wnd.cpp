@@ -377,6 +377,17 @@ bool CWnd::OnCommand(int)
 
 void CWnd::OnHScroll(unsigned, unsigned, CWnd*) {}
 void CWnd::OnComboNotify(int, unsigned) {}
+void MarkModuleWindow(QWidget* window)
+{
+    if (window != nullptr)
+        window->setProperty("fwModuleWindow", true);
+}
+
+bool IsModuleWindow(const QWidget* window)
+{
+    return window != nullptr && window->window()->property("fwModuleWindow").toBool();
+}
+
 void CWnd::OnSetFocus() {}
 void CWnd::OnKillFocus() {}
 void CWnd::PostNcDestroy() {}

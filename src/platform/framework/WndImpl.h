@@ -37,6 +37,11 @@ void AttachWidget(CWnd& wnd, QWidget* widget, CWnd* parent);
 void AdoptWidget(CWnd& wnd, QWidget* widget, CWnd* parent);
 QWidget* WidgetOf(const CWnd* wnd);
 
+// The module's own top-level windows (its dialogs, message boxes and the help window) carry a
+// mark: the focus moving to one of them is no focus loss for the module's other windows.
+void MarkModuleWindow(QWidget* window);
+bool IsModuleWindow(const QWidget* window);
+
 // Makes an edit field (single- or multi-line) read-only or editable; a read-only one is drawn on
 // the dialog's face, as the platform draws it.
 void SetEditReadOnly(QWidget* edit, bool readOnly);

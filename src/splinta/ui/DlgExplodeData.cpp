@@ -347,6 +347,17 @@ void CDlgExplodeData::OnKillFocus()
     m_variants->ClearAllHighlights();
 }
 
+void CDlgExplodeData::OnSetFocus()
+{
+    CDialog::OnSetFocus();
+    // What losing the focus switched off comes back; a run shows no highlights.
+    const int row = m_axesGrid.CurrentRow();
+    if (m_animation.AnimState() != ANIM_IDLE || row < 0 || row >= m_current.Axes().GetSize())
+        return;
+    m_current.Axes()[row].HighlightEntities(AxisHighlightColour());
+    m_entitiesGrid.HighlightCurrentEntity();
+}
+
 // ---- adding entities ----
 
 void CDlgExplodeData::AddEntities(bool groupMode)

@@ -110,6 +110,8 @@ public:
     void OnHScroll(unsigned code, unsigned position, fw::CWnd* scrollBar) override;
     void OnComboNotify(int id, unsigned code) override;
     void OnKillFocus() override;
+    // Becoming active again: the current axis and entity are highlighted again (when idle).
+    void OnSetFocus() override;
 
     // The drawing holds explode data that could not be read whole (a read error, or a working file
     // that would not open): saving would replace them with the part that was read.

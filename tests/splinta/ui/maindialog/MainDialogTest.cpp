@@ -22,6 +22,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -584,21 +586,55 @@ TEST_F(MainDialogTest, OptionsRecolourTheCurrentHighlightsAtOnceOnlyOnOk)
 
 TEST_F(MainDialogTest, LosingTheFocusSwitchesEveryHighlightOff)
 {
-    ASSERT_NE(Open(), nullptr);
+    CDlgExplodeData* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
     m_script.QueueSelection({AddBox({0, 0, 0}), AddBox({20, 0, 0})});
     Click(IDC_ADD_TO_AXIS);
-    const uint32_t handle = Variants()[0].m_axes[0].m_entities[0].m_handle;
-    ASSERT_TRUE(m_host.HighlightColour(handle).has_value());
-    ASSERT_FALSE(m_host.HighlightSets().empty());
+    const CSetOfExplodingEntities& entities = Variants()[0].m_axes[0].m_entities;
+    ASSERT_EQ(entities.GetSize(), 2);
+    const uint32_t current = entities[0].m_handle, other = entities[1].m_handle;
+    auto colours = [&] { return std::pair(m_host.HighlightColour(current), m_host.HighlightColour(other)); };
+    const auto shown = colours();
+    ASSERT_TRUE(shown.first.has_value() && shown.second.has_value());
+    ASSERT_NE(*shown.first, *shown.second) << "the current entity in its own colour";
 
-    QEvent deactivate(QEvent::WindowDeactivate);
-    QApplication::sendEvent(Widget(0), &deactivate);
-    EXPECT_FALSE(m_host.HighlightColour(handle).has_value());
+    // The focus going to the module's own modal dialog stays within the module.
+    QWidget drawingWindow; // the host's window, where the user clicks next
+    drawingWindow.show();
+    Widget(0)->activateWindow();
+    QApplication::processEvents();
+    ASSERT_TRUE(Widget(0)->isActiveWindow());
+    bool modalActive = false;
+    std::pair<std::optional<uint8_t>, std::optional<uint8_t>> duringModal;
+    m_responder.QueueDialogAction([&](fw::CDialog& d) {
+        QApplication::processEvents();
+        modalActive = QApplication::activeWindow() != nullptr &&
+                      QApplication::activeWindow()->objectName() == QString::number(d.Template().id);
+        duringModal = colours();
+        d.EndDialog(fw::IDCANCEL);
+    });
+    int start = 50, end = 100;
+    static_cast<IAssignOptions*>(dialog)->AskStartAndEnd(start, end);
+    QApplication::processEvents();
+    EXPECT_TRUE(modalActive);
+    EXPECT_EQ(duringModal, shown) << "no focus loss for the module's own dialog";
+
+    // The focus leaving for the drawing's window switches every highlight off.
+    Widget(0)->activateWindow();
+    QApplication::processEvents();
+    ASSERT_TRUE(Widget(0)->isActiveWindow());
+    drawingWindow.activateWindow();
+    QApplication::processEvents();
+    ASSERT_TRUE(drawingWindow.isActiveWindow());
+    EXPECT_FALSE(m_host.HighlightColour(current).has_value());
+    EXPECT_FALSE(m_host.HighlightColour(other).has_value());
     EXPECT_TRUE(m_host.HighlightSets().empty()) << "the sets are deleted, not only hidden";
 
-    QEvent activate(QEvent::WindowActivate); // gaining the focus does nothing of its own
-    QApplication::sendEvent(Widget(0), &activate);
-    EXPECT_FALSE(m_host.HighlightColour(handle).has_value());
+    // Coming back shows the current axis and entity again.
+    Widget(0)->activateWindow();
+    QApplication::processEvents();
+    ASSERT_TRUE(Widget(0)->isActiveWindow());
+    EXPECT_EQ(colours(), shown);
     EXPECT_NE(GetMainDialog(), nullptr);
 }
 
