@@ -18,8 +18,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSlider>
 #include <QTextEdit>
+#include <QWindow>
 
 namespace fw {
 
@@ -101,6 +103,7 @@ protected:
         QDialog::closeEvent(e);
     }
     bool event(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void Command(int id);
@@ -130,6 +133,13 @@ bool DialogWidget::event(QEvent* e)
             ToOwner(this, [](CDialog* d) { d->OnKillFocus(); });
     }
     return QDialog::event(e);
+}
+
+void DialogWidget::resizeEvent(QResizeEvent* e)
+{
+    QDialog::resizeEvent(e);
+    const QSize size = e->size();
+    ToOwner(this, [size](CDialog* d) { d->OnSize(size.width(), size.height()); });
 }
 
 void DialogWidget::Command(int id)
@@ -438,7 +448,12 @@ bool CDialog::BuildWindow(CWnd* parent)
     w->setWindowTitle(ToQString(m_template.title ? m_template.title : ""));
     w->setFont(DialogFont());
     CRect client = DialogUnitsToPixels(0, 0, m_template.w, m_template.h);
-    w->setFixedSize(client.Width(), client.Height());
+    if (m_template.style & DialogThickFrame) {
+        w->setMinimumSize(client.Width(), client.Height());
+        w->resize(client.Width(), client.Height());
+    } else {
+        w->setFixedSize(client.Width(), client.Height());
+    }
     std::vector<QWidget*> groups;
     for (const ControlTemplate& c : m_template.controls) {
         QWidget* control = BuildControl(c, w);
@@ -452,10 +467,39 @@ bool CDialog::BuildWindow(CWnd* parent)
     return true;
 }
 
+namespace {
+
+// The window a modeless dialog without a parent belongs to, as the platform gives such a dialog the
+// application's main window as its owner: the host's window the user works in (the active one when
+// the dialog is made), else its main window.
+QWidget* HostOwnerWindow(QWidget* dialog)
+{
+    QWidget* active = QApplication::activeWindow();
+    if (active != nullptr && active != dialog && !IsModuleWindow(active))
+        return active;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != dialog && w->inherits("QMainWindow") && w->isVisible() && !IsModuleWindow(w))
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
 bool CDialog::Create(CWnd* parent)
 {
     if (!BuildWindow(parent))
         return false;
+    // Owned, not parented: it stays above the host's window and is not buried by a click into the
+    // drawing, while its life stays the module's business.
+    QWidget* w = WidgetOfDialog(this);
+    if (parent == nullptr && w != nullptr && w->parentWidget() == nullptr) {
+        if (QWidget* owner = HostOwnerWindow(w)) {
+            w->winId();
+            owner->winId();
+            if (w->windowHandle() != nullptr)
+                w->windowHandle()->setTransientParent(owner->windowHandle());
+        }
+    }
     m_modal = false;
     Dispatch([this] { OnInitDialog(); });
     return IsWindow();

@@ -41,6 +41,7 @@ constexpr unsigned StyleTabStop = 0x1000;     // reached with Tab (every control
 constexpr unsigned DialogSysMenu = 0x1;    // system menu, so a close box
 constexpr unsigned DialogModalFrame = 0x2; // fixed-size frame
 constexpr unsigned DialogCaption = 0x4;    // title bar
+constexpr unsigned DialogThickFrame = 0x8; // sizing border: the template's size is the smallest
 
 struct ControlTemplate {
     int id;

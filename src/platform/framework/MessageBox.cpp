@@ -2,8 +2,8 @@
 
 #include "QtText.h"
 #include "TestResponder.h"
-#include "WndImpl.h"
 #include "WinApp.h"
+#include "WndImpl.h"
 
 #include <QApplication>
 #include <QMessageBox>

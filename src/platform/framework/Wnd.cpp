@@ -205,10 +205,17 @@ CWnd* CWnd::GetDlgItem(int id) const
 void CWnd::ShowWindow(int cmd)
 {
     if (QWidget* w = m_impl->widget) {
-        if (cmd == 0)
+        // Placed once: shown again (after a pick, say) a window stays where the user left it,
+        // also after moving it by its title bar, instead of being centred anew.
+        if (cmd == 0) {
+            if (w->isWindow())
+                w->setAttribute(Qt::WA_Moved, true);
             w->hide();
-        else
+        } else {
             w->show();
+            if (w->isWindow())
+                w->setAttribute(Qt::WA_Moved, true);
+        }
     }
 }
 
@@ -389,6 +396,7 @@ bool IsModuleWindow(const QWidget* window)
 }
 
 void CWnd::OnSetFocus() {}
+void CWnd::OnSize(int, int) {}
 void CWnd::OnKillFocus() {}
 void CWnd::PostNcDestroy() {}
 

@@ -61,6 +61,8 @@ public:
     // The window became or stopped being the one with the keyboard focus.
     virtual void OnSetFocus();
     virtual void OnKillFocus();
+    // The client area has a new size (pixels).
+    virtual void OnSize(int cx, int cy);
 
     struct Impl;
     Impl& GetImpl() const { return *m_impl; }

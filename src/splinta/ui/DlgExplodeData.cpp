@@ -21,6 +21,7 @@
 #include "splinta/ui/dialogs/DlgOptions.h"
 #include "splinta/ui/dialogs/DlgSelectParent.h"
 
+#include <algorithm>
 #include <string_view>
 
 using namespace fw;
@@ -30,7 +31,8 @@ const DialogTemplate kExplodeDataTemplate{
     "Exploded View",
     432,
     341,
-    DialogCaption | DialogModalFrame, // no system menu, so no close box
+    // No system menu, so no close box; a sizing border, so that the grids can be given more room.
+    DialogCaption | DialogModalFrame | DialogThickFrame,
     {
         {IDC_VARIATION_LABEL, ControlKind::Static, 7, 7, 60, 8, "Variation", StyleCenter},
         {IDC_VARIATIONS, ControlKind::ComboBox, 73, 7, 124, 71, "", StyleVScroll},
@@ -56,6 +58,38 @@ const DialogTemplate kExplodeDataTemplate{
         {IDCANCEL, ControlKind::PushButton, 305, 320, 50, 14, "Cancel"},
         {IDC_CLOSE, ControlKind::PushButton, 375, 320, 50, 14, "Close"},
     }};
+
+namespace {
+
+// How a control follows the dialog when it grows beyond the template's size: the shares of the
+// extra width and height by which it moves (x, y) and grows (w, h). The two grids take the room;
+// what lies below them moves down, what lies right of their middle moves right.
+struct Anchor {
+    int id;
+    double x, y, w, h;
+};
+const Anchor kAnchors[] = {
+    {IDC_AXES_GRID, 0, 0, 0.5, 1},   {IDC_ENTITIES_GRID, 0.5, 0, 0.5, 1},
+    {IDC_ADD_TO_AXIS, 0.5, 1, 0, 0}, {IDC_ADD_TO_GROUP, 0.5, 1, 0, 0},
+    {IDC_HIDE_USED, 0.5, 1, 0, 0},   {IDC_ADD_AXIS, 0, 1, 0, 0},
+    {IDC_EXPLODE_GROUP, 0, 1, 1, 0}, {IDC_SLIDER, 0, 1, 1, 0},
+    {IDC_STOP, 0, 1, 0, 0},          {IDC_PLAY, 0, 1, 0, 0},
+    {IDC_PAUSE, 0, 1, 0, 0},         {IDC_SAVE_STATE, 0, 1, 0, 0},
+    {IDC_SANITY_CHECK, 0, 1, 0, 0},  {IDC_WORK_VIEW, 0, 1, 0, 0},
+    {IDC_REMOVE_DATA, 0, 1, 0, 0},   {IDC_OPTIONS, 0, 1, 0, 0},
+    {IDC_HELP, 0, 1, 0, 0},          {IDCANCEL, 1, 1, 0, 0},
+    {IDC_CLOSE, 1, 1, 0, 0},
+};
+
+const ControlTemplate* TemplateControl(int id)
+{
+    for (const ControlTemplate& c : kExplodeDataTemplate.controls)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+} // namespace
 
 CDlgExplodeData::CDlgExplodeData()
     : CDialog(kExplodeDataTemplate), m_entitiesGrid(*this), m_axesGrid(*this),
@@ -125,6 +159,31 @@ bool CDlgExplodeData::OnInitDialog()
     m_axesGrid.ShowVariation();
     UpdateControls();
     return true;
+}
+
+void CDlgExplodeData::OnSize(int cx, int cy)
+{
+    CDialog::OnSize(cx, cy);
+    const CRect client = DialogUnitsToPixels(0, 0, kExplodeDataTemplate.w, kExplodeDataTemplate.h);
+    const int dx = std::max(0, cx - client.Width());
+    const int dy = std::max(0, cy - client.Height());
+    for (const Anchor& a : kAnchors) {
+        const ControlTemplate* c = TemplateControl(a.id);
+        CWnd* control = a.id == IDC_AXES_GRID       ? static_cast<CWnd*>(&m_axesGrid)
+                        : a.id == IDC_ENTITIES_GRID ? static_cast<CWnd*>(&m_entitiesGrid)
+                                                    : GetDlgItem(a.id);
+        if (c == nullptr || control == nullptr || !control->IsWindow())
+            continue;
+        const CRect r = DialogUnitsToPixels(c->x, c->y, c->w, c->h);
+        const int left = r.left + int(a.x * dx), top = r.top + int(a.y * dy);
+        // A control that moves and grows keeps its right edge at the same distance from the
+        // dialog's, whatever the rounding of the share it moved by.
+        const int width = r.Width() + (a.x > 0 && a.w > 0 ? dx - int(a.x * dx) : int(a.w * dx));
+        control->MoveWindow(CRect{left, top, left + width, top + r.Height() + int(a.h * dy)});
+    }
+    // Column adjusting shares the grids' new widths out.
+    m_axesGrid.AdjustColumnWidths();
+    m_entitiesGrid.AdjustColumnWidths();
 }
 
 // ---- control states ----

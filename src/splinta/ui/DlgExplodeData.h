@@ -112,6 +112,8 @@ public:
     void OnKillFocus() override;
     // Becoming active again: the current axis and entity are highlighted again (when idle).
     void OnSetFocus() override;
+    // A larger window gives the grids the room; the template's size is the smallest.
+    void OnSize(int cx, int cy) override;
 
     // The drawing holds explode data that could not be read whole (a read error, or a working file
     // that would not open): saving would replace them with the part that was read.

@@ -15,9 +15,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QWindow>
 
 #include <fstream>
 #include <functional>
@@ -961,4 +963,61 @@ TEST_F(MainDialogTest, ChangesCancelWouldDropAreMarkedAndAddingNeedsACurrentAxis
     EXPECT_FALSE(Enabled(IDC_ADD_TO_AXIS));
     axes.OnSH_LClicked(-1, 2, ug::UG_BUTTONUP, nullptr, nullptr, false);
     EXPECT_TRUE(Enabled(IDC_ADD_TO_AXIS)) << "an axis is current again";
+}
+
+TEST_F(MainDialogTest, TheDialogBelongsToTheHostWindowKeepsItsPlaceAndGivesTheGridsTheRoom)
+{
+    // The command starts from the host's window, which then owns the dialog (it stays above it).
+    QMainWindow hostWindow;
+    hostWindow.show();
+    hostWindow.activateWindow();
+    QApplication::processEvents();
+    CDlgExplodeData* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    QWidget* window = Widget(0);
+    ASSERT_NE(window->windowHandle(), nullptr);
+    EXPECT_EQ(window->windowHandle()->transientParent(), hostWindow.windowHandle());
+    EXPECT_EQ(window->parentWidget(), nullptr) << "owned, not a child: its life is the module's";
+
+    // Moved by its title bar (the window manager's move marks nothing), then hidden for a
+    // selection: it comes back where the user put it.
+    window->move(13, 17);
+    window->setAttribute(Qt::WA_Moved, false);
+    const QPoint placed = window->pos();
+    m_script.QueueSelection({AddBox({0, 0, 0})});
+    Click(IDC_ADD_TO_AXIS);
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_EQ(window->pos(), placed);
+
+    // The template's size is the smallest; more room goes to the grids.
+    const fw::CRect client = fw::DialogUnitsToPixels(0, 0, kExplodeDataTemplate.w, kExplodeDataTemplate.h);
+    EXPECT_EQ(window->minimumSize(), QSize(client.Width(), client.Height()));
+    EXPECT_GT(window->maximumWidth(), client.Width());
+    auto rectOf = [](int id) {
+        const fw::ControlTemplate* c = nullptr;
+        for (const fw::ControlTemplate& t : kExplodeDataTemplate.controls)
+            if (t.id == id)
+                c = &t;
+        const fw::CRect r = fw::DialogUnitsToPixels(c->x, c->y, c->w, c->h);
+        return QRect(r.left, r.top, r.Width(), r.Height());
+    };
+    CMyGridAxes& axes = dialog->AxesGrid();
+    const int nameColumn = 1;
+    const int nameWidth = axes.GetColWidth(nameColumn);
+    const int dx = 200, dy = 120;
+    window->resize(client.Width() + dx, client.Height() + dy);
+    QApplication::processEvents();
+    const QRect axesRect = rectOf(IDC_AXES_GRID), entitiesRect = rectOf(IDC_ENTITIES_GRID);
+    EXPECT_EQ(Widget(IDC_AXES_GRID)->geometry(), axesRect.adjusted(0, 0, dx / 2, dy));
+    EXPECT_EQ(Widget(IDC_ENTITIES_GRID)->geometry(), entitiesRect.adjusted(dx / 2, 0, dx, dy));
+    EXPECT_EQ(Widget(IDC_CLOSE)->geometry(), rectOf(IDC_CLOSE).translated(dx, dy));
+    EXPECT_EQ(Widget(IDC_ADD_TO_AXIS)->geometry(), rectOf(IDC_ADD_TO_AXIS).translated(dx / 2, dy));
+    EXPECT_EQ(Widget(IDC_SLIDER)->geometry(), rectOf(IDC_SLIDER).translated(0, dy).adjusted(0, 0, dx, 0));
+    EXPECT_EQ(Widget(IDC_VARIATIONS)->pos(), rectOf(IDC_VARIATIONS).topLeft()) << "the top row stays";
+    EXPECT_GT(axes.GetColWidth(nameColumn), nameWidth) << "the shared columns take the new width";
+    int used = axes.GetSH_Width() + axes.GetVS_Width();
+    for (const ColumnAdjustData_t& column : axes.ColumnRules())
+        used += axes.GetColWidth(column.index);
+    EXPECT_LE(used, Widget(IDC_AXES_GRID)->width());
+    EXPECT_GT(used, Widget(IDC_AXES_GRID)->width() - static_cast<int>(axes.ColumnRules().size()));
 }
