@@ -9,11 +9,14 @@
 
 namespace ostrana::cad {
 
-Handle(TDocStd_Document) NewDocument()
+Document::Document()
 {
-    Handle(TDocStd_Document) doc;
-    XCAFApp_Application::GetApplication()->NewDocument("MDTV-XCAF", doc);
-    return doc;
+    XCAFApp_Application::GetApplication()->NewDocument("MDTV-XCAF", m_doc);
+}
+
+Document::~Document()
+{
+    XCAFApp_Application::GetApplication()->Close(m_doc);
 }
 
 Handle(XCAFDoc_ShapeTool) ShapeTool(const Handle(TDocStd_Document) & doc)

@@ -10,7 +10,19 @@
 
 namespace ostrana::cad {
 
-Handle(TDocStd_Document) NewDocument();
+// A new XCAF document of the application's, closed (and freed) when this goes: the application
+// keeps every document it made until it is closed.
+class Document {
+public:
+    Document();
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+    const Handle(TDocStd_Document) & Get() const { return m_doc; }
+
+private:
+    Handle(TDocStd_Document) m_doc;
+};
 Handle(XCAFDoc_ShapeTool) ShapeTool(const Handle(TDocStd_Document) & doc);
 Handle(XCAFDoc_ColorTool) ColourTool(const Handle(TDocStd_Document) & doc);
 

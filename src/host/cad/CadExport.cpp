@@ -110,7 +110,7 @@ struct PartLabel {
 
 class DocumentBuilder {
 public:
-    DocumentBuilder(const Drawing& d, bool exact) : m_drawing(d), m_exact(exact), m_doc(NewDocument())
+    DocumentBuilder(const Drawing& d, bool exact) : m_drawing(d), m_exact(exact), m_doc(m_document.Get())
     {
         m_shapes = ShapeTool(m_doc);
         m_colours = ColourTool(m_doc);
@@ -219,6 +219,7 @@ private:
 
     const Drawing& m_drawing;
     bool m_exact;
+    Document m_document;
     Handle(TDocStd_Document) m_doc;
     Handle(XCAFDoc_ShapeTool) m_shapes;
     Handle(XCAFDoc_ColorTool) m_colours;
@@ -301,7 +302,8 @@ bool ExportGltf(const Drawing& drawing, const std::string& path, std::string* er
 {
     try {
         Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_Printer));
-        Handle(TDocStd_Document) doc = DocumentBuilder(drawing, false).Build(DrawingName(drawing));
+        DocumentBuilder builder(drawing, false);
+        Handle(TDocStd_Document) doc = builder.Build(DrawingName(drawing));
         const bool binary = path.size() >= 4 && (path.substr(path.size() - 4) == ".glb" ||
                                                  path.substr(path.size() - 4) == ".GLB");
         RWGltf_CafWriter writer(path.c_str(), binary);

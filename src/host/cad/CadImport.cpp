@@ -553,7 +553,8 @@ ReadResult ReadCadFile(const std::string& path, const ImportOptions& options, co
     QuietenOcct();
     CadProgress progress(sink);
     try {
-        Handle(TDocStd_Document) doc = NewDocument();
+        Document document;
+        const Handle(TDocStd_Document)& doc = document.Get();
         XCAFDoc_DocumentTool::SetLengthUnit(doc, 1, UnitsMethods_LengthUnit_Millimeter);
         std::string why;
         // Reading, healing and transferring take 60 % of the bar, meshing the rest.

@@ -122,7 +122,7 @@ TopoDS_Shape Bolt()
 
 class Builder {
 public:
-    Builder() : m_doc(NewDocument()), m_shapes(ShapeTool(m_doc)), m_colours(ColourTool(m_doc)) {}
+    Builder() : m_doc(m_document.Get()), m_shapes(ShapeTool(m_doc)), m_colours(ColourTool(m_doc)) {}
 
     TDF_Label Part(const std::string& name, const TopoDS_Shape& s, uint8_t colour)
     {
@@ -153,6 +153,7 @@ public:
     }
 
 private:
+    Document m_document;
     Handle(TDocStd_Document) m_doc;
     Handle(XCAFDoc_ShapeTool) m_shapes;
     Handle(XCAFDoc_ColorTool) m_colours;
@@ -166,9 +167,8 @@ gp_Trsf At(double x, double y, double z)
     return t;
 }
 
-Handle(TDocStd_Document) Gearbox()
+void Gearbox(Builder& b)
 {
-    Builder b;
     // Sub-assemblies are filled before they are placed.
     TDF_Label housing = b.Assembly("housing");
     b.Place(housing, b.Part("housing lower", HousingHalf(0, 120, true), 8), "housing lower");
@@ -196,7 +196,6 @@ Handle(TDocStd_Document) Gearbox()
     b.Place(top, housing, "housing");
     b.Place(top, input, "input shaft assembly");
     b.Place(top, output, "output shaft assembly");
-    return b.Finish();
 }
 
 } // namespace
@@ -218,7 +217,9 @@ bool WriteGearboxStep(const char* path, std::string* error)
         ExportOptions fixed;
         fixed.timeStamp = "2026-01-01T00:00:00";
         fixed.name = "gearbox";
-        written = WriteStepDocument(Gearbox(), temp, fixed, error);
+        Builder b;
+        Gearbox(b);
+        written = WriteStepDocument(b.Finish(), temp, fixed, error);
     } catch (const Standard_Failure& f) {
         if (error)
             *error = std::string("cannot make the gearbox: ") + f.GetMessageString();
