@@ -265,6 +265,8 @@ TEST_F(ModuleInAppTest, UndoAndRedoOfRemovingTheExplodeDataRestoreTheFileByteFor
         QTest::keyClick(&Window().View(), Qt::Key_Return);
     });
     button("Add entities to current axis")->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(Window().isWindowModified()) << "the module marked the bodies while its window stays open";
     button("Close")->click();
     QApplication::processEvents();
     ASSERT_EQ(ModuleWindow(), nullptr);

@@ -45,7 +45,7 @@ EditCommands::EditCommands(QMainWindow& window, Host& host, ViewInteraction& int
         m_interaction.ClearSelection();
         if (size_t n = m_host.DeleteEntities(chosen)) {
             m_window.statusBar()->showMessage(tr("%n deleted", nullptr, static_cast<int>(n)), 4000);
-            m_changed();
+            Changed();
         }
         Update();
     });
@@ -85,11 +85,12 @@ bool EditCommands::eventFilter(QObject* watched, QEvent* event)
         QTimer::singleShot(0, this, [this] {
             m_updateQueued = false;
             // A module that closed its window may have written its data: that is a step now.
-            if (!ModuleWindowOpen() && !m_host.InDynamicLoop() && !m_interaction.Waiting()) {
+            if (!ModuleWindowOpen() && !m_host.InDynamicLoop() && !m_interaction.Waiting())
                 m_host.CaptureWorkingFiles();
-                if (m_host.Journal().Revision() != m_seenRevision)
-                    m_changed();
-            }
+            // A module's window hides while the user works in the drawing and shows again after:
+            // what it changed meanwhile shows in the title and the browser now.
+            if (m_host.Journal().Revision() != m_changedRevision)
+                Changed();
             Update();
         });
     }
@@ -101,7 +102,6 @@ void EditCommands::Update()
     const bool blocked = ModuleWindowOpen();
     const bool busy = m_interaction.Waiting() || m_host.InDynamicLoop();
     const UndoJournal& j = m_host.Journal();
-    m_seenRevision = j.Revision();
     const QString why = tr("Not while a module's window is open: the module holds handles into the drawing");
     auto set = [&](QAction* a, bool can, const QString& verb, const std::string& name) {
         a->setEnabled(can && !blocked && !busy);
@@ -111,6 +111,12 @@ void EditCommands::Update()
     set(m_undo, j.CanUndo(), tr("&Undo"), j.UndoName(m_host.GetDrawing()));
     set(m_redo, j.CanRedo(), tr("&Redo"), j.RedoName());
     m_delete->setEnabled(!busy && !m_interaction.CurrentSelection().empty());
+}
+
+void EditCommands::Changed()
+{
+    m_changedRevision = m_host.Journal().Revision();
+    m_changed();
 }
 
 void EditCommands::Run(bool undo)
@@ -126,7 +132,7 @@ void EditCommands::Run(bool undo)
     bool done = undo ? m_host.UndoStep() : m_host.RedoStep();
     if (done) {
         m_window.statusBar()->showMessage(name, 4000);
-        m_changed();
+        Changed();
     }
     Update();
 }

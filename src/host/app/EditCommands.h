@@ -41,6 +41,7 @@ protected:
 
 private:
     void Run(bool undo);
+    void Changed();
 
     QMainWindow& m_window;
     Host& m_host;
@@ -51,7 +52,7 @@ private:
     QAction* m_redo = nullptr;
     QAction* m_delete = nullptr;
     bool m_updateQueued = false;
-    uint64_t m_seenRevision = 0; // the journal's revision when the states were last set
+    uint64_t m_changedRevision = 0; // the journal's revision when `changed` last ran
 };
 
 } // namespace ostrana

@@ -59,7 +59,7 @@ HostWindow::HostWindow(const std::string& workingFolder, QWidget* parent)
     });
     m_browser = new AssemblyBrowser(m_host, *m_interaction, this);
     addDockWidget(Qt::LeftDockWidgetArea, m_browser);
-    connect(m_browser, &AssemblyBrowser::VisibilityChanged, m_view, &DrawingView::Invalidate);
+    connect(m_browser, &AssemblyBrowser::VisibilityChanged, this, &HostWindow::DrawingChanged);
     new StatusFields(*statusBar(), *m_interaction, *m_browser);
     BuildMenus();
     resize(1200, 800);
