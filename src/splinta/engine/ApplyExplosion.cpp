@@ -7,10 +7,15 @@
 #include "splinta/plugin/Refresh.h"
 #include "splinta/plugin/entities/EntityRecord.h"
 
+#include "platform/framework/MessageBox.h"
+#include "splinta/settings/AppSettings.h"
+
+#include <cstdio>
 #include <vector>
 
-void ApplyExplosion(CSetOfAxes& axes, int s, EntityAction action, void* context)
+int ApplyExplosion(CSetOfAxes& axes, int s, EntityAction action, void* context)
 {
+    int refused = 0;
     MatrixRecord_t placement; // receives the entity's placement; not used further
     _entity record{};
     std::vector<uint8_t> buffer(kExplosionDataBufferSize);
@@ -41,10 +46,13 @@ void ApplyExplosion(CSetOfAxes& axes, int s, EntityAction action, void* context)
                 if (ReadEntity(e.m_handle, &record, buffer.data(), kExplosionDataBufferSize, &placement) == 0)
                     continue;
                 e.m_handle = action(&record, t, context);
+                if (e.m_handle == 0)
+                    ++refused;
             }
         }
     }
     RequestRefresh();
+    return refused;
 }
 
 uint32_t MoveEntityAction(_entity* record, MatrixRecord_t* transform, void* /*context*/)
@@ -71,6 +79,17 @@ public:
 void SaveStateAs(CSetOfAxes& axes, int s)
 {
     UndoOnExit undo;
-    ApplyExplosion(axes, s, MoveEntityAction, nullptr);
+    // A part file with some entities left where they stand would not be the state the user saw.
+    if (const int refused = ApplyExplosion(axes, s, MoveEntityAction, nullptr); refused > 0) {
+        ReportEntitiesNotMoved("%d entities could not be moved: the state was not saved", refused);
+        return;
+    }
     ExportCurrentState(axes);
+}
+
+void ReportEntitiesNotMoved(const char* text, int count)
+{
+    char message[256];
+    std::snprintf(message, sizeof message, Translate(text).c_str(), count);
+    fw::AfxMessageBox(message, fw::MB_OK);
 }

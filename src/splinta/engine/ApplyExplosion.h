@@ -20,7 +20,11 @@ using EntityAction = uint32_t (*)(_entity* record, MatrixRecord_t* transform, vo
 // Size of the buffer that receives an entity's variable-length data while it is moved.
 inline constexpr uint16_t kExplosionDataBufferSize = 0x4000;
 
-void ApplyExplosion(CSetOfAxes& axes, int s, EntityAction action, void* context);
+// Returns how many entities the action could not move (it answered handle 0: the host refused).
+int ApplyExplosion(CSetOfAxes& axes, int s, EntityAction action, void* context);
+
+// Tells the user that count entities could not be moved (text: a translated format with %d).
+void ReportEntitiesNotMoved(const char* text, int count);
 
 // Moves the entity in the drawing by the transform (ReplaceEntity); returns its new handle.
 uint32_t MoveEntityAction(_entity* record, MatrixRecord_t* transform, void* context);

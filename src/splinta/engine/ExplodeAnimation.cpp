@@ -33,13 +33,19 @@ bool PlacedPathPoint(const CZorvPolyLine& path, const MatrixRecord_t& placement,
     return true;
 }
 
-// The entities go back also when making the view fails on the way.
+// The entities go back also when making the view fails on the way. One the host refuses to move
+// back would stay exploded in the drawing: then the host's undo takes back every move of the run.
 class RevertOnExit {
 public:
     RevertOnExit(CSetOfAxes& axes, int s) : m_axes(axes), m_s(s) {}
     ~RevertOnExit()
     {
-        fw::GuardedCall([&] { RevertWorkView(m_axes, m_s); });
+        fw::GuardedCall([&] {
+            if (const int refused = RevertWorkView(m_axes, m_s); refused > 0) {
+                RunHostCommand("Undo");
+                ReportEntitiesNotMoved("%d entities could not be moved back: every move was undone", refused);
+            }
+        });
     }
     RevertOnExit(const RevertOnExit&) = delete;
     RevertOnExit& operator=(const RevertOnExit&) = delete;
@@ -310,12 +316,16 @@ void CExplodeAnimation::ActAfterLoop()
     if (m_animState == ANIM_SAVE_STATE) {
         SaveStateAs(axes, m_sliderPercent);
     } else if (m_animState == ANIM_WORK_VIEW) {
+        int notMoved = 0;
         {
             // Set up first: a view that fails half-way still moves back what was moved.
             RevertOnExit revert(axes, m_sliderPercent);
-            ExplodeForWorkView(axes, m_sliderPercent);
+            notMoved = ExplodeForWorkView(axes, m_sliderPercent);
             MakeWorkView(m_captureView.data());
         }
+        if (notMoved > 0)
+            ReportEntitiesNotMoved(
+                "%d entities could not be moved: the work view shows them where they stand", notMoved);
         RequestRefresh();
     }
 }

@@ -59,14 +59,15 @@ uint32_t MoveBackAction(_entity* record, MatrixRecord_t* transform, void* contex
     return handle;
 }
 
-void ExplodeForWorkView(CSetOfAxes& axes, int s)
+int ExplodeForWorkView(CSetOfAxes& axes, int s)
 {
     axes.m_workViewShifts.RemoveAll();
-    ApplyExplosion(axes, s, MoveAndRecordAction, &axes.m_workViewShifts);
+    const int refused = ApplyExplosion(axes, s, MoveAndRecordAction, &axes.m_workViewShifts);
     RebuildDisplay();
+    return refused;
 }
 
-void RevertWorkView(CSetOfAxes& axes, int s)
+int RevertWorkView(CSetOfAxes& axes, int s)
 {
     BeforeMoveBack();
     // The list is consumed also when the way back stops early.
@@ -75,6 +76,7 @@ void RevertWorkView(CSetOfAxes& axes, int s)
         ~Consume() { m_list.RemoveAll(); }
     } consume{axes.m_workViewShifts};
     WorkViewReturn back{axes.m_workViewShifts};
-    ApplyExplosion(axes, s, MoveBackAction, &back);
+    const int refused = ApplyExplosion(axes, s, MoveBackAction, &back);
     RebuildDisplay();
+    return refused;
 }

@@ -26,14 +26,14 @@ std::string WorkViewName(int n);
 std::array<double, 4> WorkViewRect(int n);
 
 // Empties the shift list, moves every taking-part entity to its state at s recording each
-// translation, and rebuilds the display.
-void ExplodeForWorkView(CSetOfAxes& axes, int s);
+// translation, and rebuilds the display. Returns how many entities the host refused to move.
+int ExplodeForWorkView(CSetOfAxes& axes, int s);
 // Makes the layout "Explosion" current and creates in it the first free "Explosion-View-<n>" from
 // the captured 120-byte view record, then zooms to fit. Returns n.
 int MakeWorkView(const void* capturedView);
 // Moves the entities of ExplodeForWorkView back by their recorded translations (the list is
-// consumed) and rebuilds the display.
-void RevertWorkView(CSetOfAxes& axes, int s);
+// consumed) and rebuilds the display. Returns how many entities the host refused to move back.
+int RevertWorkView(CSetOfAxes& axes, int s);
 
 // Per-entity actions of the two visits. MoveAndRecordAction's context is the set's shift list
 // (CRefArray<CVector3D>*); MoveBackAction's is a WorkViewReturn, which walks the list by index.
