@@ -127,8 +127,14 @@ uint32_t Drawing::AddEmbeddedFile(std::string name, std::vector<uint8_t> content
 
 Entity* Drawing::Find(uint32_t handle)
 {
+    if (m_lastFoundGeneration == m_handleGeneration && m_lastFound->handle == handle)
+        return m_lastFound;
     auto it = m_byHandle.find(handle);
-    return it == m_byHandle.end() ? nullptr : it->second;
+    if (it == m_byHandle.end())
+        return nullptr;
+    m_lastFound = it->second;
+    m_lastFoundGeneration = m_handleGeneration;
+    return m_lastFound;
 }
 
 const Entity* Drawing::Find(uint32_t handle) const
@@ -138,8 +144,14 @@ const Entity* Drawing::Find(uint32_t handle) const
 
 Entity* Drawing::FindSerial(uint64_t serial)
 {
+    if (m_lastFoundGeneration == m_handleGeneration && m_lastFound->serial == serial)
+        return m_lastFound;
     auto it = m_bySerial.find(serial);
-    return it == m_bySerial.end() ? nullptr : it->second;
+    if (it == m_bySerial.end())
+        return nullptr;
+    m_lastFound = it->second;
+    m_lastFoundGeneration = m_handleGeneration;
+    return m_lastFound;
 }
 
 const Entity* Drawing::FindSerial(uint64_t serial) const

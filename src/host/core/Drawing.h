@@ -121,6 +121,10 @@ private:
     // Both point into m_entities, whose nodes never move: one hashed lookup per Find.
     std::unordered_map<uint32_t, Entity*> m_byHandle;
     std::unordered_map<uint64_t, Entity*> m_bySerial;
+    // The entity found last, while the handle generation it was found at stands: a module asks
+    // several operations about the entity an enumeration has just handed it.
+    Entity* m_lastFound = nullptr;
+    uint64_t m_lastFoundGeneration = 0;
     uint64_t m_handleGeneration;
     uint64_t m_nextSerial = 1;
     std::string m_fileName;

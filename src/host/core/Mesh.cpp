@@ -11,11 +11,19 @@ void Mesh::Extent(Vec3& min, Vec3& max) const
         min = max = Vec3{};
         return;
     }
-    min = max = vertices.front();
-    for (const Vec3& v : vertices) {
-        min = {std::min(min.x, v.x), std::min(min.y, v.y), std::min(min.z, v.z)};
-        max = {std::max(max.x, v.x), std::max(max.y, v.y), std::max(max.z, v.z)};
+    if (extentOf != vertices.data() || extentCount != vertices.size()) {
+        Vec3 lo = vertices.front(), hi = vertices.front();
+        for (const Vec3& v : vertices) {
+            lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+            hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+        }
+        extentMin = lo;
+        extentMax = hi;
+        extentOf = vertices.data();
+        extentCount = vertices.size();
     }
+    min = extentMin;
+    max = extentMax;
 }
 
 namespace {

@@ -15,8 +15,14 @@ struct Mesh {
     std::vector<Vec3> vertices;
     std::vector<std::array<uint32_t, 3>> triangles;
 
-    // Bounding box of the vertices; both corners zero for an empty mesh.
+    // Bounding box of the vertices; both corners zero for an empty mesh. Worked out once and kept
+    // (a module asks for it for every body it finds again); a vertex list that has since grown or
+    // moved is measured afresh.
     void Extent(Vec3& min, Vec3& max) const;
+
+    mutable const Vec3* extentOf = nullptr; // the vertex list the kept extent is for, and its size
+    mutable size_t extentCount = 0;
+    mutable Vec3 extentMin, extentMax;
 };
 
 using MeshPtr = std::shared_ptr<const Mesh>;

@@ -7,7 +7,6 @@
 #include "splinta/settings/AppSettings.h"
 
 #include <cstddef>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -170,18 +169,95 @@ bool CSetOfAxes::UpgradeNegativePercentages()
 
 namespace {
 
-// The drawing entities one element ID is still wanted by, in set order.
+// Element ID -> position, by open addressing in one array: a drawing of 100 000 entities is looked
+// up once per entity it holds, and makes no allocation per ID.
+class IdTable {
+public:
+    explicit IdTable(std::size_t expected)
+    {
+        while ((std::size_t{1} << m_bits) < 2 * expected + 1)
+            ++m_bits;
+        m_slots.assign(std::size_t{1} << m_bits, Slot{});
+    }
+    // The position stored for the ID, 0 for none yet (positions are stored plus one).
+    uint32_t& At(int32_t id)
+    {
+        Slot& slot = m_slots[Search(id)];
+        slot.m_id = id;
+        return slot.m_position;
+    }
+    uint32_t Find(int32_t id) const { return m_slots[Search(id)].m_position; }
+
+private:
+    struct Slot {
+        int32_t m_id = 0;
+        uint32_t m_position = 0;
+    };
+    // The ID's slot, or the empty one where it would go.
+    std::size_t Search(int32_t id) const
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t i = (static_cast<uint32_t>(id) * 0x9E3779B1u) >> (32 - m_bits);
+        while (m_slots[i].m_position != 0 && m_slots[i].m_id != id)
+            i = (i + 1) & mask;
+        return i;
+    }
+    int m_bits = 4;
+    std::vector<Slot> m_slots;
+};
+
+// What one element ID is still wanted by, in set order: chains through the flat lists of waiting
+// entities and path axes (-1 ends a chain).
 struct Waiting {
-    std::vector<std::pair<int, int>> m_entities; // (axis, entity)
-    std::size_t m_nextEntity = 0;
-    std::vector<int> m_paths; // path axes
-    std::size_t m_nextPath = 0;
+    int32_t m_nextEntity = -1, m_lastEntity = -1;
+    int32_t m_nextPath = -1, m_lastPath = -1;
+};
+struct WaitingEntity {
+    int m_axis, m_entity;
+    int32_t m_next;
+};
+struct WaitingPath {
+    int m_axis;
+    int32_t m_next;
 };
 
 struct Reconnection {
+    explicit Reconnection(std::size_t expected) : m_index(expected) {}
+    Waiting& For(int32_t id)
+    {
+        uint32_t& position = m_index.At(id);
+        if (position == 0) {
+            m_waiting.emplace_back();
+            position = static_cast<uint32_t>(m_waiting.size());
+        }
+        return m_waiting[position - 1];
+    }
+    void WaitForEntity(int32_t id, int axis, int entity)
+    {
+        Waiting& w = For(id);
+        const auto at = static_cast<int32_t>(m_entities.size());
+        m_entities.push_back({axis, entity, -1});
+        (w.m_lastEntity < 0 ? w.m_nextEntity : m_entities[static_cast<std::size_t>(w.m_lastEntity)].m_next) =
+            at;
+        w.m_lastEntity = at;
+        ++m_missing;
+    }
+    void WaitForPath(int32_t id, int axis)
+    {
+        Waiting& w = For(id);
+        const auto at = static_cast<int32_t>(m_paths.size());
+        m_paths.push_back({axis, -1});
+        (w.m_lastPath < 0 ? w.m_nextPath : m_paths[static_cast<std::size_t>(w.m_lastPath)].m_next) = at;
+        w.m_lastPath = at;
+        ++m_missing;
+    }
+
     CSetOfAxes* m_axes = nullptr;
     int m_missing = 0;
-    std::unordered_map<int32_t, Waiting> m_waiting;
+    IdTable m_index;
+    std::vector<Waiting> m_waiting;
+    std::vector<WaitingEntity> m_entities;
+    std::vector<WaitingPath> m_paths;
 };
 
 // The enumeration's record buffer: the host's record, then our context.
@@ -196,19 +272,21 @@ uint32_t Resolve(const _entity& record, Reconnection& r)
     int32_t id = 0;
     if (!FindElementId(record.m_handle, id))
         return 0;
-    auto it = r.m_waiting.find(id);
-    if (it != r.m_waiting.end()) {
+    const uint32_t position = r.m_index.Find(id);
+    if (position != 0) {
         // Every path axis waiting for this ID gets it, whichever axis the entity serves: a path
         // left without its handle would be dropped to a plain axis and saved so.
-        Waiting& w = it->second;
-        for (; w.m_nextPath < w.m_paths.size(); ++w.m_nextPath) {
-            (*r.m_axes)[w.m_paths[w.m_nextPath]].m_pathHandle = record.m_handle;
+        Waiting& w = r.m_waiting[position - 1];
+        for (; w.m_nextPath >= 0; w.m_nextPath = r.m_paths[static_cast<std::size_t>(w.m_nextPath)].m_next) {
+            (*r.m_axes)[r.m_paths[static_cast<std::size_t>(w.m_nextPath)].m_axis].m_pathHandle =
+                record.m_handle;
             --r.m_missing;
         }
         // The first entity (in set order) lacking this ID's handle gets it.
-        if (w.m_nextEntity < w.m_entities.size()) {
-            auto [axis, index] = w.m_entities[w.m_nextEntity++];
-            CExplodingEntity& entity = (*r.m_axes)[axis].m_entities[index];
+        if (w.m_nextEntity >= 0) {
+            const WaitingEntity& waiting = r.m_entities[static_cast<std::size_t>(w.m_nextEntity)];
+            w.m_nextEntity = waiting.m_next;
+            CExplodingEntity& entity = (*r.m_axes)[waiting.m_axis].m_entities[waiting.m_entity];
             entity.m_handle = record.m_handle;
             entity.TakeTypeAndRefPoint(record);
             --r.m_missing;
@@ -230,7 +308,10 @@ extern "C" uint32_t ResolveEntityCallback(uint32_t recordAddress)
 
 void CSetOfAxes::ReconnectToDrawing()
 {
-    Reconnection r;
+    std::size_t wanted = 0;
+    for (const CExplodeAxis& axis : *this)
+        wanted += static_cast<std::size_t>(axis.m_entities.GetSize()) + 1;
+    Reconnection r(wanted);
     r.m_axes = this;
     _entity record{};
     auto present = [&record](uint32_t handle) {
@@ -240,8 +321,7 @@ void CSetOfAxes::ReconnectToDrawing()
         CExplodeAxis& axis = (*this)[a];
         if (axis.m_kind == KIND_POLYLINE && !present(axis.m_pathHandle)) {
             axis.m_pathHandle = 0;
-            ++r.m_missing;
-            r.m_waiting[axis.m_pathId].m_paths.push_back(a);
+            r.WaitForPath(axis.m_pathId, a);
         }
         for (int e = 0; e < axis.m_entities.GetSize(); ++e) {
             CExplodingEntity& entity = axis.m_entities[e];
@@ -250,8 +330,7 @@ void CSetOfAxes::ReconnectToDrawing()
                 continue;
             }
             entity.m_handle = 0;
-            ++r.m_missing;
-            r.m_waiting[entity.ElementId()].m_entities.emplace_back(a, e);
+            r.WaitForEntity(entity.ElementId(), a, e);
         }
     }
     if (r.m_missing <= 0)

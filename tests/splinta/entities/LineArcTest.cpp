@@ -4,11 +4,11 @@
 #include "splinta/plugin/RecordingGate.h"
 
 #include "splinta/geometry/Box2D.h"
-#include "splinta/settings/ReadIni.h"
 #include "splinta/plugin/EntityDataBuffer.h"
 #include "splinta/plugin/entities/BodyCorners.h"
 #include "splinta/plugin/entities/ZorvArc.h"
 #include "splinta/plugin/entities/ZorvLine.h"
+#include "splinta/settings/ReadIni.h"
 
 #include <gtest/gtest.h>
 
@@ -360,6 +360,26 @@ TEST_F(EntityTest, BodyCornersInWorldCoordinates)
     EXPECT_EQ(15, corners[1].m_x);
     EXPECT_EQ(19, corners[1].m_y);
     EXPECT_EQ(32, corners[1].m_z);
+
+    // Turned and moved: the same corners as the host's own placing of the extent's corners.
+    ostrana::Mat4 placement = ostrana::Mat4::Translation({-7.25, 3.5, 11});
+    const double c = std::cos(0.7), s = std::sin(0.7);
+    placement.m[0][0] = c, placement.m[0][1] = -s, placement.m[1][0] = s, placement.m[1][1] = c;
+    placement.m[2][2] = 1.5;
+    const uint32_t turned = drawing.AddBody(ostrana::MakeBox(10, 20, 30), placement);
+    ASSERT_NE(0, ReadEntity(turned, &record, nullptr, 0, nullptr));
+    ASSERT_TRUE(GetBodyCorners(record.m_data, corners));
+    MatrixRecord_t placed;
+    const MatrixRecord_t none;
+    double local[6];
+    ASSERT_NE(0u, GetBodyExtent(record.m_data, &placed, local));
+    for (int k = 0; k < 2; ++k) {
+        double world[3];
+        BodyPointToWorld(local + 3 * k, &placed, &none, world);
+        EXPECT_EQ(corners[k].m_x, world[0]) << k;
+        EXPECT_EQ(corners[k].m_y, world[1]) << k;
+        EXPECT_EQ(corners[k].m_z, world[2]) << k;
+    }
 
     const uint32_t line = drawing.AddLine({0, 0}, {1, 1});
     ASSERT_NE(0, ReadEntity(line, &record, nullptr, 0, nullptr));

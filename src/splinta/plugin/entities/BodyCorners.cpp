@@ -6,15 +6,18 @@
 bool GetBodyCorners(const void* bodyData, CVector3D* corners)
 {
     MatrixRecord_t body;
-    const MatrixRecord_t second;
     double local[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
     if (GetBodyExtent(bodyData, &body, local) == 0) {
         return false;
     }
-    double world[3];
+    // The corners placed by the body's matrix, as the host's BodyPointToWorld places a point with
+    // no second matrix: one host call per body instead of three (a reopened drawing of 100 000
+    // bodies finds every one again).
+    const double* m = body.m_elements;
     for (int c = 0; c < 2; ++c) {
-        BodyPointToWorld(local + 3 * c, &body, &second, world);
-        corners[c].SetXYZ(world[0], world[1], world[2]);
+        const double x = local[3 * c], y = local[3 * c + 1], z = local[3 * c + 2];
+        corners[c].SetXYZ(m[0] * x + m[1] * y + m[2] * z + m[3], m[4] * x + m[5] * y + m[6] * z + m[7],
+                          m[8] * x + m[9] * y + m[10] * z + m[11]);
     }
     return true;
 }
