@@ -1,8 +1,8 @@
 // Writing and reading the explode data of about 100 000 exploding entities (the host's grid of
 // bodies, every tenth with a line, each entity on one of the six standard axes): the stream alone in
 // memory, and saved into and loaded from the drawing's embedded file. Reading includes what every
-// read does afterwards, finding all entities in the drawing again by element ID. The host's bare
-// enumeration of the same drawing gives the ratio.
+// read does afterwards, finding all entities in the drawing again by element ID, except in the
+// parse alone. The references: the same bytes written and read with plain system calls.
 #include "BenchTable.h"
 #include "HostFixtures.h"
 #include "platform/framework/TestResponder.h"
@@ -11,6 +11,7 @@
 #include "splinta/persistence/KeywordStream.h"
 #include "splinta/persistence/storage/ExplodeDataStorage.h"
 #include "splinta/plugin/ElementId.h"
+#include "splinta/plugin/Entry.h"
 #include "splinta/plugin/HostOps.h"
 #include "support/TempFolder.h"
 
@@ -118,19 +119,42 @@ void LoadFromDrawing(benchmark::State& state)
         benchtable::Row("load from the drawing, with reconnection", scene.entities).Reference("RawRead"));
 }
 
+// Parsing alone: the same stream read from memory while the module is connected to a host whose
+// drawing holds none of its entities, so that finding them again is one enumeration of an empty
+// drawing (and dropping what was not found, which stays in the figure).
+void ParseStream(benchmark::State& state)
+{
+    Scene& scene = TheScene();
+    ostrana::Host empty(scene.folder.Path().string());
+    empty.ConnectEntry(&SplintaEntry);
+    CSetOfVariants read;
+    for (auto _ : state) {
+        read.ResetVariations();
+        FileStream_t memory(scene.stream);
+        if (!read.Read(memory))
+            state.SkipWithError("the stream did not read");
+    }
+    scene.assembly.module->Connection().Connect(); // back to the drawing of the scene
+    state.counters["bytes"] = static_cast<double>(scene.stream.size());
+    benchtable::Describe(state,
+                         benchtable::Row("parse the stream", scene.entities).Reference("RawRead").AtMost(3));
+}
+
 // The references: the same bytes written to and read from a file of the working folder with plain
-// system calls.
+// system calls; the write as the save writes, to a file beside that is synced and renamed over.
 constexpr const char* kRawFile = "raw-stream.bin";
+constexpr const char* kRawFresh = "raw-stream.bin.new";
 
 void RawWrite(benchmark::State& state)
 {
     Scene& scene = TheScene();
     for (auto _ : state) {
-        const int fd = ::open(kRawFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int fd = ::open(kRawFresh, O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const auto size = static_cast<ssize_t>(scene.stream.size());
-        if (fd < 0 || ::write(fd, scene.stream.data(), scene.stream.size()) != size)
+        if (fd < 0 || ::write(fd, scene.stream.data(), scene.stream.size()) != size || ::fsync(fd) != 0)
             state.SkipWithError("the raw write failed");
-        ::close(fd);
+        if (::close(fd) != 0 || ::rename(kRawFresh, kRawFile) != 0)
+            state.SkipWithError("the raw write failed");
     }
     state.counters["bytes"] = static_cast<double>(scene.stream.size());
     benchtable::Describe(state, benchtable::Row("raw write of the same bytes", scene.entities));
@@ -173,6 +197,7 @@ BENCHMARK(WriteStream)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadStream)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveIntoDrawing)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadFromDrawing)->Unit(benchmark::kMillisecond);
+BENCHMARK(ParseStream)->Unit(benchmark::kMillisecond);
 BENCHMARK(RawWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(RawRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareEnumeration)->Unit(benchmark::kMillisecond);

@@ -385,10 +385,11 @@ uint16_t Host::RegisterApplication(const std::string& name)
     return static_cast<uint16_t>(FirstApplicationId + (it - m_applications.begin()));
 }
 
-std::string Host::ApplicationName(uint16_t id) const
+const std::string& Host::ApplicationName(uint16_t id) const
 {
+    static const std::string none;
     size_t i = static_cast<uint16_t>(id - FirstApplicationId);
-    return i < m_applications.size() ? m_applications[i] : std::string();
+    return i < m_applications.size() ? m_applications[i] : none;
 }
 
 std::optional<uint8_t> Host::HighlightColour(uint32_t handle) const

@@ -108,7 +108,8 @@ public:
     // ---- state ----
     const Palette& GetPalette() const { return m_palette; }
     uint16_t RegisterApplication(const std::string& name);
-    std::string ApplicationName(uint16_t id) const;
+    // Empty for an id never registered.
+    const std::string& ApplicationName(uint16_t id) const;
     const std::vector<std::string>& CommandNames() const { return m_commandNames; }
     const std::vector<std::string>& ApplicationNames() const { return m_applications; }
 

@@ -221,14 +221,21 @@ bool CExplodeAxis::DropMissing()
         m_length = kFallbackAxisLength;
         changed = true;
     }
-    std::unordered_set<int32_t> missing;
-    for (const CExplodingEntity& entity : m_entities)
-        if (entity.m_handle == 0)
-            missing.insert(entity.ElementId());
-    if (!missing.empty()) {
-        for (CExplodingEntity& entity : m_entities)
-            if (missing.count(entity.m_parentId) != 0)
-                entity.m_parentId = 0;
+    bool anyMissing = false, anyChild = false;
+    for (const CExplodingEntity& entity : m_entities) {
+        anyMissing = anyMissing || entity.m_handle == 0;
+        anyChild = anyChild || entity.m_parentId != 0;
+    }
+    if (anyMissing) {
+        if (anyChild) {
+            std::unordered_set<int32_t> missing;
+            for (const CExplodingEntity& entity : m_entities)
+                if (entity.m_handle == 0)
+                    missing.insert(entity.ElementId());
+            for (CExplodingEntity& entity : m_entities)
+                if (missing.count(entity.m_parentId) != 0)
+                    entity.m_parentId = 0;
+        }
         m_entities.RemoveIf([](const CExplodingEntity& e) { return e.m_handle == 0; });
         changed = true;
     }

@@ -1,12 +1,13 @@
 #include "splinta/persistence/KeywordStream.h"
 
+#include "splinta/persistence/MyException.h"
 #include "splinta/settings/AnsiText.h"
 #include "splinta/settings/AppSettings.h"
-#include "splinta/persistence/MyException.h"
 
 #include "platform/framework/CodePage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -35,11 +36,18 @@ void RawWrite(FileStream_t& s, const void* source, uint32_t n)
         }
         return;
     }
-    const auto end = static_cast<size_t>(s.m_memoryPosition) + n;
-    if (s.m_memory->size() < end) {
-        s.m_memory->resize(end);
+    std::vector<uint8_t>& memory = *s.m_memory;
+    const auto at = static_cast<size_t>(s.m_memoryPosition);
+    const auto* bytes = static_cast<const uint8_t*>(source);
+    if (at == memory.size()) {
+        // Appending, as a save does field by field: no zero-filling of what is written next.
+        memory.insert(memory.end(), bytes, bytes + n);
+    } else {
+        if (memory.size() < at + n) {
+            memory.resize(at + n);
+        }
+        std::memcpy(memory.data() + at, bytes, n);
     }
-    std::memcpy(s.m_memory->data() + s.m_memoryPosition, source, n);
     s.m_memoryPosition += static_cast<int32_t>(n);
 }
 
@@ -69,16 +77,37 @@ int32_t RawLength(FileStream_t& s)
 
 void PutLittleEndian(uint8_t* out, uint64_t value, int bytes)
 {
-    for (int i = 0; i < bytes; ++i) {
-        out[i] = static_cast<uint8_t>(value >> (8 * i));
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, &value, static_cast<size_t>(bytes)); // the low bytes come first
+    } else {
+        for (int i = 0; i < bytes; ++i) {
+            out[i] = static_cast<uint8_t>(value >> (8 * i));
+        }
     }
 }
 
-uint64_t GetLittleEndian(const uint8_t* in, int bytes)
+uint32_t GetLittleEndian32(const uint8_t* in)
+{
+    uint32_t value = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&value, in, sizeof value);
+    } else {
+        for (int i = 0; i < 4; ++i) {
+            value |= uint32_t(in[i]) << (8 * i);
+        }
+    }
+    return value;
+}
+
+uint64_t GetLittleEndian64(const uint8_t* in)
 {
     uint64_t value = 0;
-    for (int i = 0; i < bytes; ++i) {
-        value |= uint64_t(in[i]) << (8 * i);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&value, in, sizeof value);
+    } else {
+        for (int i = 0; i < 8; ++i) {
+            value |= uint64_t(in[i]) << (8 * i);
+        }
     }
     return value;
 }
@@ -90,14 +119,35 @@ void WriteWord(FileStream_t& s, uint32_t value)
     RawWrite(s, bytes, 4);
 }
 
+// The next n bytes of a memory stream where they lie, consumed; null when fewer are left (or the
+// stream is a file's).
+const uint8_t* TakeInMemory(FileStream_t& s, uint32_t n)
+{
+    if (s.m_memory == nullptr || s.m_memoryPosition < 0) {
+        return nullptr;
+    }
+    const size_t size = s.m_memory->size();
+    const auto position = static_cast<size_t>(s.m_memoryPosition);
+    if (position > size || size - position < n) {
+        return nullptr;
+    }
+    const uint8_t* at = s.m_memory->data() + s.m_memoryPosition;
+    s.m_memoryPosition += static_cast<int32_t>(n);
+    return at;
+}
+
 // False when fewer than 4 bytes are left.
 bool ReadWord(FileStream_t& s, uint32_t& value)
 {
+    if (const uint8_t* at = TakeInMemory(s, 4)) {
+        value = GetLittleEndian32(at);
+        return true;
+    }
     uint8_t bytes[4];
     if (RawRead(s, bytes, 4) != 4) {
         return false;
     }
-    value = static_cast<uint32_t>(GetLittleEndian(bytes, 4));
+    value = GetLittleEndian32(bytes);
     return true;
 }
 
@@ -110,17 +160,22 @@ int32_t StreamTell(FileStream_t& stream)
 
 void WriteStreamString(FileStream_t& stream, std::string_view text)
 {
-    WriteWord(stream, static_cast<uint32_t>(StringRecordMark));
-    WriteWord(stream, static_cast<uint32_t>(text.size()));
-    if (text.empty()) {
-        return;
+    // The whole record in one write; a short one (every keyword) is made on the stack.
+    constexpr size_t kShort = 64;
+    uint8_t shortRecord[8 + 2 * kShort];
+    std::vector<uint8_t> longRecord;
+    uint8_t* record = shortRecord;
+    if (text.size() > kShort) {
+        longRecord.resize(8 + 2 * text.size());
+        record = longRecord.data();
     }
-    std::vector<uint8_t> units(text.size() * 2);
+    PutLittleEndian(record, static_cast<uint32_t>(StringRecordMark), 4);
+    PutLittleEndian(record + 4, static_cast<uint32_t>(text.size()), 4);
     for (size_t i = 0; i < text.size(); ++i) {
-        units[2 * i] = static_cast<uint8_t>(text[i]); // zero-extended: the byte is the unit
-        units[2 * i + 1] = 0;
+        record[8 + 2 * i] = static_cast<uint8_t>(text[i]); // zero-extended: the byte is the unit
+        record[8 + 2 * i + 1] = 0;
     }
-    RawWrite(stream, units.data(), static_cast<uint32_t>(units.size()));
+    RawWrite(stream, record, static_cast<uint32_t>(8 + 2 * text.size()));
 }
 
 bool TryReadStreamString(FileStream_t& stream, std::string& text)
@@ -144,6 +199,23 @@ bool TryReadStreamString(FileStream_t& stream, std::string& text)
     const int32_t left = RawLength(stream) - StreamTell(stream);
     if (left < 0 || n > left / 2) {
         RaiseStringExpected(); // checked before anything is allocated for the count
+    }
+    if (stream.m_memory != nullptr) {
+        // In memory the units are read where they lie; a text of units 0x01-0x7F (every keyword)
+        // is those bytes, the same in Windows-1252.
+        const uint8_t* units = stream.m_memory->data() + stream.m_memoryPosition;
+        int32_t i = 0;
+        while (i < n && units[2 * i + 1] == 0 && units[2 * i] != 0 && units[2 * i] < 0x80) {
+            ++i;
+        }
+        if (i == n) {
+            text.resize(static_cast<size_t>(n));
+            for (i = 0; i < n; ++i) {
+                text[static_cast<size_t>(i)] = static_cast<char>(units[2 * i]);
+            }
+            stream.m_memoryPosition += 2 * n;
+            return true;
+        }
     }
     std::vector<uint8_t> bytes(static_cast<size_t>(n) * 2);
     if (RawRead(stream, bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size()) {
@@ -177,7 +249,8 @@ std::string ReadStreamString(FileStream_t& stream)
 void ExpectKeyword(FileStream_t& stream, std::string_view keyword)
 {
     std::string text;
-    if (!TryReadStreamString(stream, text) || !AnsiEqualNoCase(text, keyword)) {
+    // The keyword as written (the usual case) is taken without the case-blind comparison.
+    if (!TryReadStreamString(stream, text) || (text != keyword && !AnsiEqualNoCase(text, keyword))) {
         throw CMyException("Keyword <" + std::string(keyword) + "> expected");
     }
 }
@@ -218,10 +291,14 @@ bool ReadStreamBool(FileStream_t& stream)
 double ReadStreamReal(FileStream_t& stream)
 {
     uint8_t bytes[8];
-    if (RawRead(stream, bytes, 8) != 8) {
-        RaiseUnexpectedEnd();
+    const uint8_t* at = TakeInMemory(stream, 8);
+    if (at == nullptr) {
+        if (RawRead(stream, bytes, 8) != 8) {
+            RaiseUnexpectedEnd();
+        }
+        at = bytes;
     }
-    const uint64_t bits = GetLittleEndian(bytes, 8);
+    const uint64_t bits = GetLittleEndian64(at);
     double value = 0.0;
     std::memcpy(&value, &bits, sizeof value);
     return value;
