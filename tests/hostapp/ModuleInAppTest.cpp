@@ -1,7 +1,9 @@
 // The real Splinta.so in the desktop host: its command from the host, its dialog disabled while the
 // host shows a modal dialog of its own, its selection answered by clicks in the view, its dialog
-// gone when the drawing closes.
+// gone when the drawing closes; an imported STEP assembly exploded and kept.
 #include "AppTestSupport.h"
+
+#include "host/cad/CadExport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -9,6 +11,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -314,4 +317,92 @@ TEST_F(ModuleInAppTest, UndoAndRedoOfRemovingTheExplodeDataRestoreTheFileByteFor
     QTest::keyClick(&Window().View(), Qt::Key_Z, Qt::ControlModifier);
     ASSERT_NE(explodeData(), nullptr);
     EXPECT_EQ(explodeData()->content, saved);
+}
+
+TEST_F(ModuleInAppTest, ImportedBodiesExplodeAndTheirExplodeDataSurviveSaveAndReopen)
+{
+    // A STEP assembly of three bodies, two of them instances of one part.
+    {
+        Drawing parts;
+        MeshPtr pin = MakeCylinder(3, 30, 8);
+        parts.AddBody(MakeBox(40, 20, 5), {}, 1);
+        parts.AddBody(pin, Mat4::Translation({5, 5, 5}), 5);
+        parts.AddBody(pin, Mat4::Translation({25, 5, 5}), 5);
+        std::string error;
+        ASSERT_TRUE(cad::ExportStep(parts, File("rig.step"), &error)) << error;
+    }
+    std::string error;
+    ASSERT_TRUE(Window().OpenFile(File("rig.step"), &error)) << error;
+    Window().View().Rendered();
+    std::vector<uint64_t> bodies;
+    for (const auto& [serial, e] : Window().GetHost().GetDrawing().Entities())
+        bodies.push_back(serial);
+    ASSERT_EQ(bodies.size(), 3u);
+
+    MenuAction("Splinta")->trigger();
+    QWidget* dialog = ModuleWindow();
+    ASSERT_NE(dialog, nullptr);
+    auto button = [&](const char* text) {
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->text() == text)
+                return b;
+        ADD_FAILURE() << "no button " << text;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    WhenWaiting([&] {
+        QTest::keyClick(&Window().View(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&Window().View(), Qt::Key_Return);
+    });
+    button("Add entities to current axis")->click();
+
+    // Drag the slider to 100 % and let go; the host keeps what it drew last.
+    auto* slider = dialog->findChild<QSlider*>("3002");
+    ASSERT_NE(slider, nullptr);
+    QTimer drive;
+    int ticks = 0;
+    QObject::connect(&drive, &QTimer::timeout, [&] {
+        if (!Window().GetHost().InDynamicLoop())
+            return;
+        if (ticks++ == 0) {
+            slider->setSliderPosition(100);
+            slider->setSliderDown(false);
+        } else if (ticks == 4) {
+            drive.stop();
+            button("Stop")->click();
+        }
+    });
+    drive.start(5);
+    Window().GetHost().SetDynamicStepLimit(5000);
+    slider->setSliderDown(true);
+    slider->setSliderPosition(1); // the first move starts the run
+    EXPECT_EQ(Window().GetHost().GetCounters().stepLimitHits, 0);
+    std::vector<Vec3> drawn;
+    for (uint64_t s : bodies) {
+        const Host& host = Window().GetHost();
+        auto d = host.LastDrawnDisplacement(host.GetDrawing().FindSerial(s)->handle);
+        drawn.push_back(d ? *d : Vec3{});
+    }
+    // The current axis is the standard +x axis of length 500, each entity at 50 % of it.
+    for (const Vec3& d : drawn) {
+        EXPECT_NEAR(d.x, 250, 1e-9);
+        EXPECT_NEAR(d.y, 0, 1e-9);
+        EXPECT_NEAR(d.z, 0, 1e-9);
+    }
+
+    button("Close")->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(Window().SaveFile(File("rig.prt"), &error)) << error;
+    HostWindow reopened(Folder());
+    ASSERT_TRUE(reopened.OpenFile(File("rig.prt"), &error)) << error;
+    const Drawing& d = reopened.GetHost().GetDrawing();
+    EXPECT_EQ(d.FindByAppData("Splinta", ElementIdTag).size(), 3u) << "every imported body keeps its mark";
+    ASSERT_EQ(d.Assemblies().size(), 1u);
+    EXPECT_EQ(d.BodyHandles(d.Assemblies()[0]).size(), 3u);
+    size_t explodeData = 0, shaped = 0;
+    for (const auto& [serial, e] : d.Entities()) {
+        explodeData += e.type == type::EmbeddedFile && e.fileName == "$$Splinta$$.splx";
+        shaped += e.type == type::Body && e.shape != nullptr;
+    }
+    EXPECT_EQ(explodeData, 1u);
+    EXPECT_EQ(shaped, 3u);
 }
