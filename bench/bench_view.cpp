@@ -83,13 +83,15 @@ bool NeedsGl(benchmark::State& state, Scene& s)
     return false;
 }
 
-void BM_ViewFrame(benchmark::State& state)
+void ViewFrames(benchmark::State& state, DisplayMode mode)
 {
     Scene& s = SceneOf(static_cast<size_t>(state.range(0)));
     if (!NeedsGl(state, s))
         return;
     DrawingView& view = s.window.View();
     Camera& camera = s.window.GetHost().GetDrawing().GetCamera();
+    const DisplayMode before = view.GetDisplayMode();
+    view.SetDisplayMode(mode);
     auto* gl = s.Gl();
     for (auto _ : state) {
         OrbitCamera(camera, 0.01, 0.0);
@@ -97,9 +99,23 @@ void BM_ViewFrame(benchmark::State& state)
         view.Rendered();
         gl->glFinish(); // the frame is drawn, not only queued
     }
+    view.SetDisplayMode(before);
+}
+
+void BM_ViewFrame(benchmark::State& state)
+{
+    ViewFrames(state, DisplayMode::ShadedWithEdges);
     benchtable::Describe(state, benchtable::Row("view frame orbiting the grid (OpenGL)", state.range(0))
                                     .Reference("BM_OneBuffer/" + std::to_string(state.range(0)))
                                     .AtMost(2));
+}
+
+// Without the edge pass: what the lines cost this GL.
+void BM_ViewFrameShaded(benchmark::State& state)
+{
+    ViewFrames(state, DisplayMode::Shaded);
+    benchtable::Describe(
+        state, benchtable::Row("view frame orbiting the grid, faces only (OpenGL)", state.range(0)));
 }
 
 // The same triangles and lines the view draws, placed once on the CPU (relative to the camera's
@@ -380,6 +396,7 @@ void BM_PausedRun(benchmark::State& state)
 }
 
 BENCHMARK(BM_ViewFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ViewFrameShaded)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OneBuffer)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ViewPaint)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlayingRun)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
