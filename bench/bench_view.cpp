@@ -105,9 +105,10 @@ void ViewFrames(benchmark::State& state, DisplayMode mode)
 void BM_ViewFrame(benchmark::State& state)
 {
     ViewFrames(state, DisplayMode::ShadedWithEdges);
-    benchtable::Describe(state, benchtable::Row("view frame orbiting the grid (OpenGL)", state.range(0))
-                                    .Reference("BM_OneBuffer/" + std::to_string(state.range(0)))
-                                    .AtMost(2));
+    benchtable::Describe(state,
+                         benchtable::Row("view frame orbiting the grid (OpenGL)", state.range(0))
+                             .Reference("BM_OneBuffer/" + std::to_string(state.range(0)) + "/real_time")
+                             .AtMost(2));
 }
 
 // Without the edge pass: what the lines cost this GL.
