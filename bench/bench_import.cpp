@@ -170,7 +170,7 @@ void BM_ImportStep(benchmark::State& state)
     if (ours && ours != OcctRead(path))
         state.SkipWithError("the import and Open CASCADE made different meshes");
     benchtable::Describe(state, benchtable::Row("import STEP, 1000 instances of 50 parts", Instances)
-                                    .Reference("BM_OcctReadTransferMesh")
+                                    .Reference("BM_OcctReadTransferMesh/real_time")
                                     .AtMost(1.3));
 }
 BENCHMARK(BM_ImportStep)->Unit(benchmark::kMillisecond)->UseRealTime();

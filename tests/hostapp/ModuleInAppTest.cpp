@@ -57,6 +57,15 @@ protected:
         });
         timer->start(5);
     }
+    // The dialog's push button of this text.
+    static QPushButton* Button(QWidget* dialog, const char* text)
+    {
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->text() == text)
+                return b;
+        ADD_FAILURE() << "no button " << text;
+        return nullptr;
+    }
     QAction* MenuAction(const QString& text)
     {
         for (QAction* menu : Window().menuBar()->actions())
@@ -144,13 +153,7 @@ TEST_F(ModuleInAppTest, ASessionFromOpenToReopenKeepsTheExplodeData)
     MenuAction("Splinta")->trigger();
     QWidget* dialog = ModuleWindow();
     ASSERT_NE(dialog, nullptr);
-    auto button = [&](const char* text) {
-        for (QPushButton* b : dialog->findChildren<QPushButton*>())
-            if (b->text() == text)
-                return b;
-        ADD_FAILURE() << "no button " << text;
-        return static_cast<QPushButton*>(nullptr);
-    };
+    auto button = [&](const char* text) { return Button(dialog, text); };
     DrawingView& view = Window().View();
     uint64_t serial = 0;
     QPoint at;
@@ -342,13 +345,7 @@ TEST_F(ModuleInAppTest, ImportedBodiesExplodeAndTheirExplodeDataSurviveSaveAndRe
     MenuAction("Splinta")->trigger();
     QWidget* dialog = ModuleWindow();
     ASSERT_NE(dialog, nullptr);
-    auto button = [&](const char* text) {
-        for (QPushButton* b : dialog->findChildren<QPushButton*>())
-            if (b->text() == text)
-                return b;
-        ADD_FAILURE() << "no button " << text;
-        return static_cast<QPushButton*>(nullptr);
-    };
+    auto button = [&](const char* text) { return Button(dialog, text); };
     WhenWaiting([&] {
         QTest::keyClick(&Window().View(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(&Window().View(), Qt::Key_Return);

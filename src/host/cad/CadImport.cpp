@@ -151,8 +151,11 @@ public:
         const size_t n = m_parts.size();
         unsigned threads =
             m_options.threads ? m_options.threads : std::max(1u, std::thread::hardware_concurrency());
-        // Few parts: each is meshed face by face in parallel instead.
-        const bool partsAtOnce = n >= 2 * threads || threads == 1;
+        // Few parts: each is meshed face by face in parallel instead. So are the pieces of one IGES
+        // or BREP compound, which may share faces (the solids of a compound solid): two meshers
+        // must never write one face's triangulation at once.
+        const bool shareFaces = m_format == Format::Iges || m_format == Format::Brep;
+        const bool partsAtOnce = (n >= 2 * threads && !shareFaces) || threads == 1;
         if (!partsAtOnce)
             threads = 1;
         std::atomic<size_t> next{0}, done{0};
@@ -423,6 +426,28 @@ void AddUnnamed(const Handle(TDocStd_Document) & doc, const TopoDS_Shape& s)
     XCAFDoc_ShapeTool::SetAutoNaming(naming);
 }
 
+// STEP or IGES through its XCAF reader: names and colours, no layers.
+template <class XdeReader>
+bool ReadExchange(XdeReader& r, const std::string& path, const char* format, Handle(TDocStd_Document) doc,
+                  CadProgress& progress, const Message_ProgressRange& range, std::string& why)
+{
+    r.SetColorMode(true);
+    r.SetNameMode(true);
+    r.SetLayerMode(false);
+    progress.Report(0, "Reading");
+    if (r.ReadFile(path.c_str()) != IFSelect_RetDone) {
+        why = std::string("it cannot be read as ") + format + " (damaged, cut short or not " + format +
+              " at all)";
+        return false;
+    }
+    progress.SetStage("Healing and transferring");
+    if (!r.Transfer(doc, range) && !progress.Cancelled()) {
+        why = "it holds no shape that can be transferred";
+        return false;
+    }
+    return true;
+}
+
 // Reads the file into the document. False with the reason (without the file's name).
 bool Translate(const std::string& path, Format format, const Handle(TDocStd_Document) & doc,
                CadProgress& progress, const Message_ProgressRange& range, std::string& why)
@@ -434,43 +459,14 @@ bool Translate(const std::string& path, Format format, const Handle(TDocStd_Docu
         STEPControl_Controller::Init();
         Interface_Static::SetCVal("xstep.cascade.unit", "MM");
         STEPCAFControl_Reader r;
-        r.SetColorMode(true);
-        r.SetNameMode(true);
-        r.SetLayerMode(false);
         r.SetPropsMode(false);
-        progress.Report(0, "Reading");
-        if (r.ReadFile(path.c_str()) != IFSelect_RetDone) {
-            why = "it cannot be read as STEP (damaged, cut short or not STEP at all)";
-            return false;
-        }
-        progress.SetStage("Healing and transferring");
-        Message_ProgressScope rest(scope.Next(), "Transfer", 1);
-        Handle(TDocStd_Document) d = doc;
-        if (!r.Transfer(d, rest.Next()) && !progress.Cancelled()) {
-            why = "it holds no shape that can be transferred";
-            return false;
-        }
-        return true;
+        return ReadExchange(r, path, "STEP", doc, progress, scope.Next(), why);
     }
     case Format::Iges: {
         IGESControl_Controller::Init();
         Interface_Static::SetCVal("xstep.cascade.unit", "MM");
         IGESCAFControl_Reader r;
-        r.SetColorMode(true);
-        r.SetNameMode(true);
-        r.SetLayerMode(false);
-        progress.Report(0, "Reading");
-        if (r.ReadFile(path.c_str()) != IFSelect_RetDone) {
-            why = "it cannot be read as IGES (damaged, cut short or not IGES at all)";
-            return false;
-        }
-        progress.SetStage("Healing and transferring");
-        Handle(TDocStd_Document) d = doc;
-        if (!r.Transfer(d, scope.Next()) && !progress.Cancelled()) {
-            why = "it holds no shape that can be transferred";
-            return false;
-        }
-        return true;
+        return ReadExchange(r, path, "IGES", doc, progress, scope.Next(), why);
     }
     case Format::Brep: {
         TopoDS_Shape s;
