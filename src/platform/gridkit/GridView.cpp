@@ -640,9 +640,23 @@ void GridView::Key(QKeyEvent* e)
             OpenDropList(d.curCol, d.curRow);
         return;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return; // the grid's own: it does not press the dialog's default button
+    case Qt::Key_Enter: // the grid's own: it does not press the dialog's default button
+    case Qt::Key_F2:
+        if (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier)
+            StartEdit();
+        return;
     default:
+        // A character typed on an editable cell starts editing with that character.
+        if (const QString typed = e->text(); !typed.isEmpty() && typed.at(0).isPrint() &&
+                                             !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            if (const CUGCell* c = d.Cell(d.curCol, d.curRow);
+                c && c->GetCellType() == UGCT_NORMAL && StartEdit() && m_editor != nullptr) {
+                m_editor->setText(typed);
+                m_editor->deselect();
+                m_editor->end(false);
+                return;
+            }
+        }
         QWidget::keyPressEvent(e);
         return;
     }
@@ -653,8 +667,46 @@ void GridView::Key(QKeyEvent* e)
     MoveCurrent(col, row);
 }
 
+bool GridView::MoveByTab(bool backwards)
+{
+    Data& d = D();
+    if (d.rows == 0 || d.cols == 0)
+        return false;
+    int col = std::max(0, d.curCol);
+    long row = std::max(0L, d.curRow);
+    if (backwards) {
+        if (col > 0)
+            --col;
+        else if (row > 0)
+            col = d.cols - 1, --row;
+        else
+            return false; // the focus goes on to the control before the grid
+    } else {
+        if (col < d.cols - 1)
+            ++col;
+        else if (row < d.rows - 1)
+            col = 0, ++row;
+        else
+            return false;
+    }
+    MoveCurrent(col, row);
+    return true;
+}
+
 bool GridView::event(QEvent* e)
 {
+    // Tab moves the current cell, as in a desktop grid; from the last cell the focus moves on.
+    if (e->type() == QEvent::KeyPress && m_grid && !IsEditing()) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        const bool tab = k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab;
+        if (tab && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            bool moved = false;
+            const bool backwards = k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier);
+            fw::Dispatch([&] { moved = MoveByTab(backwards); });
+            if (moved)
+                return true;
+        }
+    }
     if (e->type() == QEvent::ToolTip && m_grid && D().hints) {
         auto* help = static_cast<QHelpEvent*>(e);
         Hit hit = HitTest(help->pos());

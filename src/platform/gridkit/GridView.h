@@ -73,6 +73,8 @@ private:
     void Press(QMouseEvent* e, bool dbl);
     void Release(QMouseEvent* e);
     void Key(QKeyEvent* e);
+    // Tab and Shift+Tab: the next or previous cell, row by row; false at either end.
+    bool MoveByTab(bool backwards);
     void Scrolled();
     void MoveCurrent(int col, long row);
     bool ToggleIfCheckBox(int col, long row);

@@ -15,7 +15,10 @@
 //   and the editor stays open while it answers false; Escape: OnEditFinish(cancelled true), the
 //   editor closes and the cell keeps its text whatever it answers; after a finished Enter or Tab
 //   OnEditContinue decides whether editing moves on. Scrolling ends an edit as leaving it does.
-// - arrow keys move the current cell (OnRowChange on another row); so does a change of the row
+// - F2 or Enter on the current cell: StartEdit; a character typed on a text or number cell:
+//   StartEdit, and the editor then holds that character;
+// - arrow keys, and Tab and Shift+Tab (cell by cell, row by row; from the last cell the focus
+//   moves on), move the current cell (OnRowChange on another row); so does a change of the row
 //   count that leaves the current row outside the rows.
 // A user's action is one handler inside the framework's error boundary: an error in one hook
 // abandons the hooks after it. Operations the grid's own code calls (SetNumberRows, GotoCell, ...)

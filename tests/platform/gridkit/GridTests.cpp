@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 
@@ -548,4 +549,80 @@ TEST(GridLifetime, AGridDeletedInsideItsOwnHookLeavesNothingBehindThatIsStillUse
     QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(60, 30));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(view.isNull());
+}
+
+TEST_F(GridFixture, KeysEditLikeADesktopGrid)
+{
+    grid.QuickSetText(0, 0, "old");
+    grid.QuickSetNumber(0, 2, 5.0);
+    const struct {
+        const char* what;
+        long row;
+        std::function<void()> start;
+        const char* editorText; // nullptr: no editor opens
+        bool selected;          // the editor's text is selected, to be typed over
+    } starts[] = {
+        {"a typed character", 0, [&] { QTest::keyClicks(view, "x"); }, "x", false},
+        {"F2", 0, [&] { QTest::keyClick(view, Qt::Key_F2); }, "old", true},
+        {"Enter", 0, [&] { QTest::keyClick(view, Qt::Key_Return); }, "old", true},
+        {"a digit on a number", 2, [&] { QTest::keyClicks(view, "7"); }, "7", false},
+        {"a character on a check box", 1, [&] { grid.GotoCell(1, 1), QTest::keyClicks(view, "x"); }, nullptr,
+         false},
+        {"a character on a drop list", 1, [&] { grid.GotoCell(2, 1), QTest::keyClicks(view, "x"); }, nullptr,
+         false},
+    };
+    for (const auto& s : starts) {
+        SCOPED_TRACE(s.what);
+        view->setFocus();
+        grid.GotoCell(0, s.row);
+        grid.log.clear();
+        s.start();
+        if (s.editorText == nullptr) {
+            EXPECT_EQ(Editor(), nullptr);
+            EXPECT_FALSE(grid.IsEditing());
+            continue;
+        }
+        ASSERT_NE(Editor(), nullptr);
+        EXPECT_EQ(grid.log, (Log{"edit 0 " + std::to_string(s.row)}));
+        EXPECT_EQ(Editor()->text().toStdString(), s.editorText);
+        EXPECT_EQ(Editor()->hasSelectedText(), s.selected);
+        QTest::keyClick(Editor(), Qt::Key_Escape); // cancelled: the cell keeps its text
+        EXPECT_FALSE(grid.IsEditing());
+        EXPECT_EQ(grid.log.back(),
+                  "finish 0 " + std::to_string(s.row) + " " + s.editorText + " cancelled true");
+    }
+    EXPECT_EQ(grid.QuickGetText(0, 0), "old");
+
+    // Typing, then Enter commits: a number cell stays a number, shown as the grid shows numbers.
+    view->setFocus();
+    grid.GotoCell(0, 2);
+    grid.log.clear();
+    QTest::keyClicks(view, "1");
+    ASSERT_NE(Editor(), nullptr);
+    ASSERT_TRUE(Editor()->hasFocus()) << "the next keys go to the editor";
+    QTest::keyClicks(Editor(), "2.500");
+    QTest::keyClick(Editor(), Qt::Key_Return);
+    EXPECT_EQ(grid.log, (Log{"edit 0 2", "finish 0 2 12.500 true", "continue 0 2"}));
+    ug::CUGCell cell;
+    grid.GetCell(0, 2, &cell);
+    EXPECT_TRUE(cell.IsNumber()) << "still drawn right-aligned";
+    EXPECT_EQ(grid.QuickGetText(0, 2), "12.5");
+
+    // Tab and Shift+Tab move cell by cell, row by row; from the last cell the focus moves on.
+    view->setFocus();
+    grid.GotoCell(1, 0);
+    grid.log.clear();
+    QTest::keyClick(view, Qt::Key_Tab);
+    EXPECT_EQ(grid.GetCurrentCol(), 2);
+    QTest::keyClick(view, Qt::Key_Tab);
+    EXPECT_EQ(grid.GetCurrentCol(), 0);
+    EXPECT_EQ(grid.GetCurrentRow(), 1);
+    QTest::keyClick(view, Qt::Key_Backtab);
+    EXPECT_EQ(grid.GetCurrentCol(), 2);
+    EXPECT_EQ(grid.GetCurrentRow(), 0);
+    EXPECT_EQ(grid.log, (Log{"row 0 1", "row 1 0"}));
+    grid.GotoCell(2, 3);
+    QTest::keyClick(view, Qt::Key_Tab);
+    EXPECT_EQ(grid.GetCurrentRow(), 3);
+    EXPECT_FALSE(view->hasFocus()) << "the dialog's next control has it";
 }

@@ -239,6 +239,13 @@ void CMyGridAxes::OnDClicked(int col, long row, const fw::CRect*, const fw::CPoi
         StartEdit(); // refused by the kit for a read-only "Length"
 }
 
+bool CMyGridAxes::OnEditStart(int col, long row)
+{
+    if (m_owner.StopRunIfRunning())
+        return false;
+    return (col == kName || col == kLength) && IsAxisRow(int(row));
+}
+
 bool CMyGridAxes::OnEditFinish(int col, long row, const std::string& text, bool cancelled)
 {
     if (cancelled || row < 0)

@@ -69,6 +69,8 @@ public:
     void OnSH_LClicked(int col, long row, int updn, const fw::CRect* rect, const fw::CPoint* point,
                        bool processed) override;
     bool OnCellTypeNotify(long typeId, int col, long row, long msg, long param) override;
+    // Name and length edit (a locked length is read-only for the kit); during a run nothing does.
+    bool OnEditStart(int col, long row) override;
     bool OnEditFinish(int col, long row, const std::string& text, bool cancelled) override;
     bool OnCommand(int id) override;
 

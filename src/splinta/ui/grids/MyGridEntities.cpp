@@ -229,6 +229,15 @@ void CMyGridEntities::SideHeadingClick(int col, long row)
     }
 }
 
+bool CMyGridEntities::OnEditStart(int col, long row)
+{
+    if (m_owner.StopRunIfRunning() || col != kValue || !IsEntityRow(int(row)))
+        return false;
+    const CExplodeAxis& axis = CurrentAxis();
+    const CExplodingEntity& e = axis.m_entities[int(row)];
+    return e.m_parentId == 0 && e.m_entityType == kBodyType && axis.m_kind != KIND_FIXED;
+}
+
 void CMyGridEntities::OnDClicked(int col, long row, const fw::CRect*, const fw::CPoint*, bool)
 {
     if (m_owner.StopRunIfRunning() || col != kValue || row < 0)

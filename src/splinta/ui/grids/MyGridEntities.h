@@ -60,6 +60,8 @@ public:
                        bool processed) override;
     void OnSH_LClicked(int col, long row, int updn, const fw::CRect* rect, const fw::CPoint* point,
                        bool processed) override;
+    // Only the percentage of a free 3D body on an axis that is not "Fixed" edits in the cell.
+    bool OnEditStart(int col, long row) override;
     bool OnEditFinish(int col, long row, const std::string& text, bool cancelled) override;
     bool OnCommand(int id) override;
 

@@ -136,15 +136,35 @@ TEST_F(EntitiesGridTest, OnlyThePercentageOfAFreeBodyOpensTheEditor)
         long row;
         bool edits;
     };
-    for (Case c :
-         std::vector<Case>{{kValue, 0, true}, {kValue, 1, false}, {kValue, 2, false}, {kDynamic, 3, false}}) {
-        DoubleClick(kEntitiesPlaceholder, CellCentre(Grid(), c.col, c.row));
-        EXPECT_EQ(Grid().IsEditing(), c.edits) << c.col << "," << c.row;
-        Grid().CancelEdit();
+    // A double click, a typed digit and F2 all open the editor, where the cell edits.
+    QWidget* view = View(kEntitiesPlaceholder);
+    const std::vector<std::function<void(const Case&)>> starts = {
+        [&](const Case& c) { DoubleClick(kEntitiesPlaceholder, CellCentre(Grid(), c.col, c.row)); },
+        [&](const Case& c) {
+            Grid().GotoCell(c.col, c.row);
+            QTest::keyClicks(view, "4");
+        },
+        [&](const Case& c) {
+            Grid().GotoCell(c.col, c.row);
+            QTest::keyClick(view, Qt::Key_F2);
+        },
+    };
+    for (size_t start = 0; start < starts.size(); ++start) {
+        for (Case c : std::vector<Case>{
+                 {kValue, 0, true}, {kValue, 1, false}, {kValue, 2, false}, {kDynamic, 3, false}}) {
+            view->setFocus();
+            starts[start](c);
+            EXPECT_EQ(Grid().IsEditing(), c.edits) << "start " << start << " at " << c.col << "," << c.row;
+            Grid().CancelEdit();
+        }
     }
-    // On a "Fixed" axis the double click edits the target position in the point dialog.
+    // On a "Fixed" axis the double click edits the target position in the point dialog; typing
+    // opens no editor there.
     Axis(0).m_kind = KIND_FIXED;
     Grid().ShowAxisEntities(Axis(0));
+    Grid().GotoCell(kValue, 3);
+    QTest::keyClicks(view, "4");
+    EXPECT_FALSE(Grid().IsEditing());
     m_owner.pointAnswer = CVector3D(4, 5, 6);
     DoubleClick(kEntitiesPlaceholder, CellCentre(Grid(), kValue, 3));
     EXPECT_FALSE(Grid().IsEditing());
