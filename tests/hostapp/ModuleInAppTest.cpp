@@ -403,3 +403,73 @@ TEST_F(ModuleInAppTest, ImportedBodiesExplodeAndTheirExplodeDataSurviveSaveAndRe
     EXPECT_EQ(explodeData, 1u);
     EXPECT_EQ(shaped, 3u);
 }
+
+TEST_F(ModuleInAppTest, ClosingTheDrawingAsksFirstWhileTheModulesWindowIsOpen)
+{
+    Window().SetQuiet(false);
+    const std::string question =
+        "The Exploded View window is open; changes not yet closed there will be lost. Close it anyway?";
+    // Answers every question of the host as the case says; a file dialog is cancelled.
+    std::vector<std::string> shown;
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    QTimer answering;
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            shown.push_back(box->text().toStdString());
+            box->button(answer)->click();
+        } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+            shown.push_back("file dialog");
+            files->reject();
+        }
+    });
+    answering.start(5);
+
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        QMessageBox::StandardButton answer;
+        std::vector<std::string> shown; // "?" stands for the question
+        bool moduleWindowAfter;
+    } cases[] = {
+        {"Quit, No", [&] { EXPECT_FALSE(Window().close()); }, QMessageBox::No, {"?"}, true},
+        {"Open, No", [&] { MenuAction("&Open...")->trigger(); }, QMessageBox::No, {"?"}, true},
+        {"Open, Yes",
+         [&] { MenuAction("&Open...")->trigger(); },
+         QMessageBox::Yes,
+         {"?", "file dialog"},
+         true},
+        {"Close, No", [&] { MenuAction("&Close")->trigger(); }, QMessageBox::No, {"?"}, true},
+        {"Close, Yes", [&] { MenuAction("&Close")->trigger(); }, QMessageBox::Yes, {"?"}, false},
+        {"Close, no module window", [&] { MenuAction("&Close")->trigger(); }, QMessageBox::Yes, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool withModule = !c.shown.empty();
+        if (ModuleWindow() == nullptr) {
+            std::string error;
+            ASSERT_TRUE(Window().OpenFile(Sample(), &error)) << error;
+            if (withModule)
+                MenuAction("Splinta")->trigger();
+            QApplication::processEvents();
+        }
+        ASSERT_EQ(ModuleWindow() != nullptr, withModule);
+        ASSERT_GT(Window().GetHost().GetDrawing().Count(), 0u);
+        const std::size_t entities = Window().GetHost().GetDrawing().Count();
+        shown.clear();
+        answer = c.answer;
+        c.act();
+        QApplication::processEvents();
+        std::vector<std::string> expected = c.shown;
+        for (std::string& s : expected)
+            if (s == "?")
+                s = question;
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(ModuleWindow() != nullptr, c.moduleWindowAfter);
+        if (c.moduleWindowAfter) {
+            EXPECT_EQ(Window().GetHost().GetDrawing().Count(), entities) << "the drawing stays";
+        } else {
+            EXPECT_EQ(Window().GetHost().GetDrawing().Count(), 0u);
+        }
+    }
+}

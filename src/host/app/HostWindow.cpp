@@ -4,6 +4,7 @@
 #include "host/app/CadActions.h"
 #include "host/app/EditCommands.h"
 #include "host/app/HelpPages.h"
+#include "host/app/ModuleWindows.h"
 #include "host/app/StandardViews.h"
 #include "host/app/StatusFields.h"
 #include "host/cad/CadFormat.h"
@@ -244,7 +245,23 @@ void HostWindow::ShowError(const QString& text)
 
 bool HostWindow::MaySetDrawingAside()
 {
-    if (m_quiet || !IsModified())
+    if (m_quiet)
+        return true;
+    // Closing the drawing ends a module's window (notification 4/5) and what the user has not yet
+    // closed there.
+    if (QWidget* module = OpenModuleWindow(this)) {
+        QMessageBox::StandardButton answer = QMessageBox::No;
+        m_host.RunModal([&] {
+            answer = QMessageBox::question(
+                this, tr("Ostrana"),
+                tr("The %1 window is open; changes not yet closed there will be lost. Close it anyway?")
+                    .arg(module->windowTitle()),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        });
+        if (answer != QMessageBox::Yes)
+            return false;
+    }
+    if (!IsModified())
         return true;
     QMessageBox::StandardButton answer = QMessageBox::Cancel;
     m_host.RunModal([&] {
