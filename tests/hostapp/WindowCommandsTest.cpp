@@ -52,13 +52,13 @@ TEST_F(WindowCommandsTest, StandardViewKeysTurnTheCameraAndFitTheDrawing)
     };
     const Case cases[] = {
         {"front", Qt::Key_1, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}},
-        {"back", Qt::CTRL | Qt::Key_1, {0, -1, 0}, {-1, 0, 0}, {0, 0, 1}},
+        {"back", int(Qt::CTRL) | Qt::Key_1, {0, -1, 0}, {-1, 0, 0}, {0, 0, 1}},
         {"right", Qt::Key_3, {-1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
-        {"left", Qt::CTRL | Qt::Key_3, {1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
+        {"left", int(Qt::CTRL) | Qt::Key_3, {1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
         {"top", Qt::Key_7, {0, 0, -1}, {1, 0, 0}, {0, 1, 0}},
-        {"bottom", Qt::CTRL | Qt::Key_7, {0, 0, 1}, {-1, 0, 0}, {0, 1, 0}},
+        {"bottom", int(Qt::CTRL) | Qt::Key_7, {0, 0, 1}, {-1, 0, 0}, {0, 1, 0}},
         {"isometric", Qt::Key_0, {-1, 1, -1}, {1, 1, 0}, {-1, 1, 2}},
-        {"front on the number pad", Qt::KeypadModifier | Qt::Key_1, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}},
+        {"front on the number pad", int(Qt::KeypadModifier) | Qt::Key_1, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}},
     };
     for (const Case& c : cases) {
         Window().GetHost().GetDrawing().GetCamera() = Camera{}; // looking elsewhere, from elsewhere
@@ -109,11 +109,11 @@ TEST_F(WindowCommandsTest, TheTitleMarksAChangeAndABrokenFileGetsALineAndAReason
         << Window().statusBar()->currentMessage().toStdString();
 
     // Everything selected and deleted: marked; undone: the saved drawing again.
-    Key(Qt::CTRL | Qt::Key_A);
+    Key(int(Qt::CTRL) | Qt::Key_A);
     Key(Qt::Key_Delete);
     EXPECT_EQ(Window().GetHost().GetDrawing().Count(), 0u);
     EXPECT_TRUE(Window().isWindowModified());
-    Key(Qt::CTRL | Qt::Key_Z);
+    Key(int(Qt::CTRL) | Qt::Key_Z);
     EXPECT_EQ(Window().GetHost().GetDrawing().Count(), 1u);
     EXPECT_FALSE(Window().isWindowModified());
 

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTimer>
 #include <QTreeWidget>
@@ -34,6 +35,13 @@ QColor PaletteColour(uint32_t value)
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
 
+// The row's model index without a search through the rows.
+class RowTree : public QTreeWidget {
+public:
+    using QTreeWidget::indexFromItem;
+    using QTreeWidget::QTreeWidget;
+};
+
 } // namespace
 
 AssemblyBrowser::AssemblyBrowser(Host& host, ViewInteraction& interaction, QWidget* parent)
@@ -49,7 +57,7 @@ AssemblyBrowser::AssemblyBrowser(Host& host, ViewInteraction& interaction, QWidg
     m_filter->setClearButtonEnabled(true);
     m_filter->setObjectName(QStringLiteral("filter"));
     layout->addWidget(m_filter);
-    m_tree = new QTreeWidget(body);
+    m_tree = new RowTree(body);
     m_tree->setObjectName(QStringLiteral("tree"));
     m_tree->setColumnCount(3);
     m_tree->setHeaderLabels({tr("Name"), tr("Kind"), tr("Shown")});
@@ -258,6 +266,15 @@ void AssemblyBrowser::UpdateMarks()
     m_updating = true;
     const std::set<uint32_t>& selected = m_interaction.CurrentSelection();
     const QSignalBlocker block(m_tree);
+    // The rows to select, as runs of neighbours: one range per run, one call for all of them
+    // (row by row, the selection model merges each into all before it).
+    QItemSelection rows;
+    QModelIndex runStart, runEnd;
+    auto endRun = [&] {
+        if (runStart.isValid())
+            rows.select(runStart, runEnd.siblingAtColumn(ShownColumn));
+        runStart = runEnd = QModelIndex();
+    };
     for (auto& [serial, item] : m_rows) {
         const Entity* e = d.FindSerial(serial);
         if (!e)
@@ -271,12 +288,21 @@ void AssemblyBrowser::UpdateMarks()
             item->setBackground(NameColumn, QBrush());
             item->setData(NameColumn, Qt::DecorationRole, QVariant());
         }
-        if (item->isSelected() != (selected.count(e->handle) > 0))
-            item->setSelected(selected.count(e->handle) > 0);
+        if (selected.count(e->handle)) {
+            QModelIndex index = static_cast<RowTree*>(m_tree)->indexFromItem(item);
+            if (runEnd.isValid() && index.parent() == runEnd.parent() && index.row() == runEnd.row() + 1) {
+                runEnd = index;
+            } else {
+                endRun();
+                runStart = runEnd = index;
+            }
+        }
         Qt::CheckState shown = e->visible ? Qt::Checked : Qt::Unchecked;
         if (item->checkState(ShownColumn) != shown)
             item->setCheckState(ShownColumn, shown);
     }
+    endRun();
+    m_tree->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
     m_updating = false;
     QString text;
     if (const Entity* e = current ? d.Find(current) : nullptr)

@@ -35,7 +35,7 @@ EditCommands::EditCommands(QMainWindow& window, Host& host, ViewInteraction& int
     m_redo = m_menu->addAction(tr("&Redo"), this, [this] { Run(false); });
     // Ctrl+Shift+Z and Ctrl+Y both redo, whatever the platform's habit is.
     m_redo->setShortcuts(
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+        {QKeySequence(int(Qt::CTRL) | int(Qt::SHIFT) | Qt::Key_Z), QKeySequence(int(Qt::CTRL) | Qt::Key_Y)});
     m_menu->setToolTipsVisible(true);
     m_menu->addSeparator();
     m_delete = m_menu->addAction(tr("&Delete"), this, [this] {

@@ -38,7 +38,7 @@ void MenuRows(QString& html, const QMenu& menu, const QString& path)
         QString text = a->text().remove('&');
         if (a->shortcuts().contains(QKeySequence(QKeySequence::Undo)))
             text = QObject::tr("Undo");
-        else if (a->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Y)))
+        else if (a->shortcuts().contains(QKeySequence(int(Qt::CTRL) | Qt::Key_Y)))
             text = QObject::tr("Redo");
         html += Row(keys.join(QStringLiteral(", ")), path + " > " + text);
     }

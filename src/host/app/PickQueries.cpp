@@ -1,5 +1,6 @@
 #include "host/app/PickQueries.h"
 
+#include "host/app/FlatShapes.h"
 #include "host/app/MeshFeatures.h"
 
 #include <QFont>
@@ -12,15 +13,6 @@ namespace ostrana {
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
-
-void AppendArc(std::vector<Vec3>& out, const Mat4& m, Vec2 c, double r, double a0, double a1)
-{
-    int n = static_cast<int>(std::clamp(std::ceil(std::fabs(a1 - a0) / (2 * Pi) * 72), 4.0, 720.0));
-    for (int i = 0; i <= n; ++i) {
-        double a = a0 + (a1 - a0) * i / n;
-        out.push_back(m.Apply(Vec2{c.x + r * std::cos(a), c.y + r * std::sin(a)}));
-    }
-}
 
 // The circle of a polyline segment from p to n whose middle stands h over the chord (positive h
 // turns clockwise), with the angles it runs through from p to n. False for a straight segment.
@@ -129,107 +121,39 @@ bool PickQueries::Selectable(const Entity& e, TypeMask mask) const
            (e.type != type::Body || e.mesh);
 }
 
-std::vector<std::vector<Vec3>> PickQueries::Outline(const Entity& e, const Mat4& m) const
+PickQueries::Shapes PickQueries::Flat(const Entity& e, const Mat4& m) const
 {
-    std::vector<std::vector<Vec3>> out;
-    const auto& p = e.points;
-    auto list = [&](size_t from, size_t count, bool closed) {
-        std::vector<Vec3> l;
-        for (size_t i = from; i < from + count && i < p.size(); ++i)
-            l.push_back(m.Apply(p[i]));
-        if (closed && !l.empty())
-            l.push_back(l.front());
-        out.push_back(std::move(l));
-    };
-    switch (e.type) {
-    case type::Line:
-    case type::CentreLine:
-        list(0, 2, false);
-        break;
-    case type::ConstructionLine:
-        if (p.size() >= 2) {
-            Vec3 a = m.Apply(p[0]), dir = (m.Apply(p[1]) - a).Normalised();
-            double reach = m_projection.PixelSize() * 1e5;
-            out.push_back({a - dir * reach, a + dir * reach});
+    // What the view draws of it: segments, and the labels that pick (a text's, not a dimension's).
+    struct Collect : ShapeSink {
+        Shapes shapes;
+        void Segment(const Vec3& a, const Vec3& b, uint32_t, int) override
+        {
+            shapes.segments.push_back({a, b});
         }
-        break;
-    case type::Arc:
-        out.emplace_back();
-        AppendArc(out.back(), m, {e.arc.cx, e.arc.cy}, e.arc.radius, e.arc.start, e.arc.end);
-        break;
-    case type::Circle:
-        if (p.size() >= 2) {
-            out.emplace_back();
-            AppendArc(out.back(), m, p[0], std::hypot(p[1].x - p[0].x, p[1].y - p[0].y), 0, 2 * Pi);
+        void Label(const Vec3& at, double dx, double dy, const std::string& text, uint32_t,
+                   bool pickable) override
+        {
+            if (pickable)
+                shapes.labels.push_back({at, dx, dy, text});
         }
-        break;
-    case type::Ellipse:
-        if (p.size() >= 3) {
-            Vec2 c = p[0], a{p[1].x - c.x, p[1].y - c.y}, b{p[2].x - c.x, p[2].y - c.y};
-            out.emplace_back();
-            for (int i = 0; i <= 96; ++i) {
-                double t = 2 * Pi * i / 96;
-                out.back().push_back(m.Apply(Vec2{c.x + a.x * std::cos(t) + b.x * std::sin(t),
-                                                  c.y + a.y * std::cos(t) + b.y * std::sin(t)}));
-            }
-        }
-        break;
-    case type::Polyline: {
-        const auto& v = e.vertices;
-        for (size_t i = 0; i < v.size(); ++i) {
-            Vec2 here{v[i].x, v[i].y};
-            if (i == 0 || std::isnan(v[i].h)) {
-                out.push_back({m.Apply(here)});
-                continue;
-            }
-            Vec2 c;
-            double r, a0, a1;
-            if (BulgeCircle({v[i - 1].x, v[i - 1].y}, here, v[i].h, c, r, a0, a1)) {
-                std::vector<Vec3> arc;
-                AppendArc(arc, m, c, r, a0, a1);
-                out.back().insert(out.back().end(), arc.begin() + 1, arc.end());
-            } else {
-                out.back().push_back(m.Apply(here));
-            }
-        }
-        break;
-    }
-    case type::Dimension:
-        if (p.size() >= 3) {
-            Vec2 a = p[0], b = p[1], c = p[2];
-            double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
-            if (len < 1e-12)
-                break;
-            double along = ((c.x - a.x) * dx + (c.y - a.y) * dy) / len;
-            Vec2 off{c.x - a.x - dx / len * along, c.y - a.y - dy / len * along};
-            Vec2 qa{a.x + off.x, a.y + off.y}, qb{b.x + off.x, b.y + off.y};
-            out.push_back({m.Apply(a), m.Apply(qa), m.Apply(qb), m.Apply(b)});
-        }
-        break;
-    case type::Text:
-    case type::Body:
-    case type::EmbeddedFile:
-        break;
-    default:
-        list(0, p.size(), e.type == type::Hatch);
-        break;
-    }
-    return out;
+    } collect;
+    // Construction lines reach far beyond any view.
+    DrawFlatEntity(e, m, m_projection, 25000, 0, false, collect);
+    return std::move(collect.shapes);
 }
 
-bool PickQueries::TextBox(const Entity& e, const Mat4& m, QRectF& box, double& depth) const
+bool PickQueries::LabelBox(const Shapes::Label& label, QRectF& box, double& depth) const
 {
-    if (e.type != type::Text || e.points.empty())
-        return false;
     QPointF at;
-    if (!Screen(m.Apply(e.points[0]), at, depth))
+    if (!Screen(label.at, at, depth))
         return false;
     QFont font;
     font.setPixelSize(TextPixelSize);
     QFontMetricsF metrics(font);
-    // The label stands on its insertion point, as the view draws it.
-    double width = std::max(metrics.horizontalAdvance(QString::fromLatin1(e.text.c_str())), 4.0);
-    box = QRectF(at.x(), at.y() - metrics.ascent(), width, metrics.ascent() + metrics.descent());
+    // The label stands on its point, as the view draws it.
+    double width = std::max(metrics.horizontalAdvance(QString::fromLatin1(label.text.c_str())), 4.0);
+    box = QRectF(at.x() + label.dx, at.y() + label.dy - metrics.ascent(), width,
+                 metrics.ascent() + metrics.descent());
     return true;
 }
 
@@ -303,30 +227,26 @@ std::vector<uint32_t> PickQueries::EntitiesAt(QPointF pixel, double radius, Type
                 hits.push_back({e.handle, *d});
             continue;
         }
-        QRectF box;
-        double depth;
-        if (TextBox(e, m, box, depth)) {
-            if (box.adjusted(-radius, -radius, radius, radius).contains(pixel))
-                hits.push_back({e.handle, depth - bias});
-            continue;
-        }
+        const Shapes shapes = Flat(e, m);
         std::optional<double> best;
         double bestDistance = radius;
-        for (const std::vector<Vec3>& line : Outline(e, m)) {
-            for (size_t i = 0; i < line.size(); ++i) {
-                QPointF a, b;
-                double da, db;
-                if (!Screen(line[i], a, da))
-                    continue;
-                size_t j = line.size() == 1 ? i : i + 1;
-                if (j >= line.size() || !Screen(line[j], b, db))
-                    continue;
-                double t = Nearest(a, b, pixel);
-                double dist = Distance(a + (b - a) * t, pixel);
-                if (dist <= bestDistance) {
-                    bestDistance = dist;
-                    best = da + (db - da) * t;
-                }
+        for (const Shapes::Label& label : shapes.labels) {
+            QRectF box;
+            double depth;
+            if (LabelBox(label, box, depth) &&
+                box.adjusted(-radius, -radius, radius, radius).contains(pixel) && (!best || depth < *best))
+                best = depth;
+        }
+        for (const auto& [wa, wb] : shapes.segments) {
+            QPointF a, b;
+            double da, db;
+            if (!Screen(wa, a, da) || !Screen(wb, b, db))
+                continue;
+            double t = Nearest(a, b, pixel);
+            double dist = Distance(a + (b - a) * t, pixel);
+            if (dist <= bestDistance) {
+                bestDistance = dist;
+                best = da + (db - da) * t;
             }
         }
         if (best)
@@ -346,7 +266,6 @@ std::vector<uint32_t> PickQueries::EntitiesInRect(const QRectF& rectIn, bool tou
     std::vector<uint32_t> r;
     std::vector<QPointF> screen;
     std::vector<bool> shown;
-    double textDepth = 0;
     for (const auto& [serial, e] : m_host.GetDrawing().Entities()) {
         if (!Selectable(e, mask))
             continue;
@@ -383,23 +302,26 @@ std::vector<uint32_t> PickQueries::EntitiesInRect(const QRectF& rectIn, bool tou
                               SegmentTouchesRect(t[1], t[2], rect) || SegmentTouchesRect(t[2], t[0], rect);
                 }
             }
-        } else if (QRectF box; TextBox(e, m, box, textDepth)) {
-            inside = rect.contains(box);
-            touches = rect.intersects(box);
         } else {
+            const Shapes shapes = Flat(e, m);
             bool any = false;
-            for (const std::vector<Vec3>& line : Outline(e, m)) {
-                QPointF prev;
-                bool prevShown = false;
-                for (const Vec3& w : line) {
-                    QPointF s;
-                    bool ok = point(w, s);
-                    any = any || ok;
-                    if (ok && prevShown && !touches && SegmentTouchesRect(prev, s, rect))
-                        touches = true;
-                    prev = s;
-                    prevShown = ok;
+            for (const Shapes::Label& label : shapes.labels) {
+                QRectF box;
+                double depth;
+                any = true;
+                if (!LabelBox(label, box, depth)) {
+                    inside = false;
+                    continue;
                 }
+                inside = inside && rect.contains(box);
+                touches = touches || rect.intersects(box);
+            }
+            for (const auto& [wa, wb] : shapes.segments) {
+                QPointF a, b;
+                bool shownA = point(wa, a), shownB = point(wb, b);
+                any = any || shownA || shownB;
+                if (shownA && shownB && !touches && SegmentTouchesRect(a, b, rect))
+                    touches = true;
             }
             inside = inside && any;
         }

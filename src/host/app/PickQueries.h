@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace ostrana {
@@ -55,9 +57,18 @@ private:
         uint32_t handle;
         double depth;
     };
-    // A curve: world points of a flat entity as it is drawn (gaps split the lists).
-    std::vector<std::vector<Vec3>> Outline(const Entity& e, const Mat4& m) const;
-    bool TextBox(const Entity& e, const Mat4& m, QRectF& box, double& depth) const;
+    // A flat entity as the view draws it.
+    struct Shapes {
+        struct Label {
+            Vec3 at;
+            double dx, dy;
+            std::string text;
+        };
+        std::vector<std::pair<Vec3, Vec3>> segments;
+        std::vector<Label> labels; // those picked on their box
+    };
+    Shapes Flat(const Entity& e, const Mat4& m) const;
+    bool LabelBox(const Shapes::Label& label, QRectF& box, double& depth) const;
     std::optional<double> BodyDepthAt(const Entity& e, const Mat4& m, QPointF pixel, size_t* triangle) const;
     bool Selectable(const Entity& e, TypeMask mask) const;
     void Snaps(const Entity& e, const Mat4& m, std::optional<size_t> triangle,

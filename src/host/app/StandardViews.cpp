@@ -56,10 +56,10 @@ void AddViewCommands(QMenu& menu, DrawingView& view, Host& host)
     };
     const Entry entries[] = {
         {"&Front", StandardView::Front, Qt::Key_1},
-        {"&Back", StandardView::Back, Qt::CTRL | Qt::Key_1},
+        {"&Back", StandardView::Back, int(Qt::CTRL) | Qt::Key_1},
         {"&Top", StandardView::Top, Qt::Key_7},
-        {"Botto&m", StandardView::Bottom, Qt::CTRL | Qt::Key_7},
-        {"&Left", StandardView::Left, Qt::CTRL | Qt::Key_3},
+        {"Botto&m", StandardView::Bottom, int(Qt::CTRL) | Qt::Key_7},
+        {"&Left", StandardView::Left, int(Qt::CTRL) | Qt::Key_3},
         {"&Right", StandardView::Right, Qt::Key_3},
         {"&Isometric", StandardView::Isometric, Qt::Key_0},
     };
