@@ -65,6 +65,12 @@ TEST_F(CadInApp, OpenMakesANewDrawingAndImportAddsToTheOpenOne)
     ASSERT_TRUE(w.Cad().ImportFile(step, false, &error)) << error;
     EXPECT_EQ(w.GetHost().GetDrawing().Count(), sampleEntities + 3);
     EXPECT_FALSE(w.GetHost().GetDrawing().FileName().empty()) << "still the sample's drawing";
+    // One undo step takes the import out again, one redo brings it back.
+    EXPECT_EQ(w.GetHost().Journal().UndoName(w.GetHost().GetDrawing()), "Import small.step");
+    ASSERT_TRUE(w.GetHost().UndoStep());
+    EXPECT_EQ(w.GetHost().GetDrawing().Count(), sampleEntities);
+    ASSERT_TRUE(w.GetHost().RedoStep());
+    EXPECT_EQ(w.GetHost().GetDrawing().Count(), sampleEntities + 3);
 }
 
 TEST_F(CadInApp, BadFileOrCancelLeavesTheDrawingAsItWas)

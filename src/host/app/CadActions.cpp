@@ -1,5 +1,6 @@
 #include "host/app/CadActions.h"
 
+#include "host/app/EditCommands.h"
 #include "host/app/HostWindow.h"
 #include "host/cad/CadExport.h"
 #include "host/cad/CadFormat.h"
