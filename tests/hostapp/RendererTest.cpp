@@ -121,6 +121,14 @@ TEST_F(RendererTest, TheOffScreenPictureIsTheViewsAtAnySizeAndTransparentOnReque
     QImage picture = view.RenderToImage(view.size(), false);
     ASSERT_EQ(picture.size(), view.size());
     EXPECT_TRUE(picture.convertToFormat(QImage::Format_RGB32) == shown) << "the same pixels as the view";
+    // A picture of another size leaves the view's frame and picks as they were, without a new frame.
+    const QPoint centre(view.width() / 2, view.height() / 2);
+    const uint32_t seen = view.EntityAt(centre, 0);
+    const int frames = view.FramesRendered();
+    ASSERT_FALSE(view.RenderToImage(QSize(333, 222), false).isNull());
+    EXPECT_EQ(view.EntityAt(centre, 0), seen);
+    EXPECT_TRUE(view.Rendered().Image().convertToFormat(QImage::Format_RGB32) == shown);
+    EXPECT_EQ(view.FramesRendered(), frames);
 
     // The preselection belongs to the view, not to the picture.
     view.SetPreselection(

@@ -121,10 +121,7 @@ void DrawingView::PaintNow()
 QImage DrawingView::RenderToImage(QSize size, bool transparentBackground)
 {
     Rendered(); // the camera and marks of the view as it stands
-    QImage image = m_renderer->RenderToImage(m_host, size, transparentBackground, ShownWorkView());
-    if (m_surface)
-        Invalidate(); // the GL renderer's draw list was the picture's
-    return image;
+    return m_renderer->RenderToImage(m_host, size, transparentBackground, ShownWorkView());
 }
 
 void DrawingView::paintEvent(QPaintEvent*)

@@ -502,6 +502,7 @@ void GlRenderer::Build(const Host& host, int fullWidth, int fullHeight, int x, i
     m_rims.clear();
     m_anyRim = false;
     m_idsRead = false;
+    m_idsDrawn = false;
     m_grabbed = QImage();
     for (auto& [mesh, g] : m_meshes)
         g.instances.clear();
@@ -860,6 +861,7 @@ void GlRenderer::Render(const Host& host, int width, int height, const WorkView*
     if (m_anyRim) {
         EnsureIdTarget(width, height);
         Draw(true, false, m_ids->framebuffer);
+        m_idsDrawn = true;
     }
     Draw(false, false, m_surface->defaultFramebufferObject());
     DrawLabels(true);
@@ -881,9 +883,10 @@ void GlRenderer::ReadIds() const
         return;
     auto& self = const_cast<GlRenderer&>(*this);
     m_surface->makeCurrent();
-    if (!m_anyRim || !m_ids || m_ids->width != m_width || m_ids->height != m_height) {
+    if (!m_idsDrawn) {
         self.EnsureIdTarget(m_width, m_height);
         self.Draw(true, false, m_ids->framebuffer);
+        m_idsDrawn = true;
     }
     self.glBindFramebuffer(GL_READ_FRAMEBUFFER, m_ids->framebuffer);
     self.glReadBuffer(GL_COLOR_ATTACHMENT0);
@@ -936,6 +939,47 @@ QImage GlRenderer::RenderToImage(const Host& host, QSize size, bool transparentB
         return software.RenderToImage(host, size, transparentBackground, workView);
     }
     m_surface->makeCurrent();
+    // The view's draw list steps aside for the picture's and comes back after it, so that the view
+    // keeps its frame and its picks without drawing again.
+    struct Saved {
+        std::vector<LineVertex> lines, wide, dashes, points;
+        std::vector<Label> labels;
+        std::vector<uint32_t> handles, rims;
+        std::map<const Mesh*, std::vector<Instance>> instances;
+        bool anyRim;
+        float clip[16], key[3], fill[3], forward[3];
+        double near, far;
+        int width, height;
+        float fromTop, fullHeight;
+        ViewProjection projection;
+        Stats stats;
+    } saved{std::move(m_lines),
+            std::move(m_wide),
+            std::move(m_dashes),
+            std::move(m_points),
+            std::move(m_labels),
+            std::move(m_handles),
+            std::move(m_rims),
+            {},
+            m_anyRim,
+            {},
+            {},
+            {},
+            {},
+            m_near,
+            m_far,
+            m_width,
+            m_height,
+            m_backgroundFromTop,
+            m_backgroundFullHeight,
+            m_projection,
+            m_stats};
+    for (auto& [mesh, g] : m_meshes)
+        saved.instances[mesh] = std::move(g.instances);
+    std::memcpy(saved.clip, m_clip, sizeof m_clip);
+    std::memcpy(saved.key, m_key, sizeof m_key);
+    std::memcpy(saved.fill, m_fill, sizeof m_fill);
+    std::memcpy(saved.forward, m_forward, sizeof m_forward);
     constexpr int Side = 2048, Margin = 4;
     std::unique_ptr<QOpenGLFramebufferObject> target;
     QImage out = ComposeTiles(size, transparentBackground, Side, Margin, [&](const QRect& r) {
@@ -961,10 +1005,34 @@ QImage GlRenderer::RenderToImage(const Host& host, QSize size, bool transparentB
                                                                            : QImage::Format_RGB32);
     });
     target.reset();
+    const Stats pictureStats = m_stats;
+    m_lines = std::move(saved.lines);
+    m_wide = std::move(saved.wide);
+    m_dashes = std::move(saved.dashes);
+    m_points = std::move(saved.points);
+    m_labels = std::move(saved.labels);
+    m_handles = std::move(saved.handles);
+    m_rims = std::move(saved.rims);
+    for (auto& [mesh, g] : m_meshes) {
+        auto it = saved.instances.find(mesh);
+        g.instances = it == saved.instances.end() ? std::vector<Instance>{} : std::move(it->second);
+    }
+    m_anyRim = saved.anyRim;
+    std::memcpy(m_clip, saved.clip, sizeof m_clip);
+    std::memcpy(m_key, saved.key, sizeof m_key);
+    std::memcpy(m_fill, saved.fill, sizeof m_fill);
+    std::memcpy(m_forward, saved.forward, sizeof m_forward);
+    m_near = saved.near;
+    m_far = saved.far;
+    m_width = saved.width;
+    m_height = saved.height;
+    m_backgroundFromTop = saved.fromTop;
+    m_backgroundFullHeight = saved.fullHeight;
+    m_projection = saved.projection;
+    m_stats = pictureStats;
+    Upload();
+    m_idsDrawn = false; // the ID buffer holds the picture's last tile
     glBindFramebuffer(GL_FRAMEBUFFER, m_surface->defaultFramebufferObject());
-    // The draw list is the picture's now: picks wait for the view's next frame.
-    m_idsRead = false;
-    m_width = m_height = 0;
     return out;
 }
 

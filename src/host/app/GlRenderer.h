@@ -109,8 +109,8 @@ private:
     float m_backgroundFromTop = 0, m_backgroundFullHeight = 1; // where the frame sits in the picture
     int m_width = 1, m_height = 1;
     int m_samples = 0;
-    // The ID pass, read back lazily.
-    mutable bool m_idsRead = false;
+    // The ID pass, drawn and read back lazily.
+    mutable bool m_idsDrawn = false, m_idsRead = false;
     mutable std::vector<uint32_t> m_idPixels; // rows from the top
     mutable std::vector<float> m_depthPixels;
     mutable QImage m_grabbed; // the last frame read from the frame buffer
