@@ -317,6 +317,8 @@ TEST(SampleSettings, GermanSectionIsComplete)
                                  "Colour associated with current axis",
                                  "Colour current entity",
                                  "Pick...",
+                                 "The explode data could only be read in part. Saving replaces them with "
+                                 "what was read. Save anyway?",
                                  "Start at percent",
                                  "End at percent",
                                  "Yes",
@@ -336,6 +338,15 @@ TEST(SampleSettings, GermanSectionIsComplete)
     EXPECT_EQ(value, "English");
     ASSERT_TRUE(ini.GetString("English", "INFO:2D - NoGroup", value, ""));
     EXPECT_NE(value.find("group"), std::string::npos);
+    // Keys that are no wording of their own get one in English too.
+    const std::pair<const char*, const char*> englishWording[] = {
+        {"Query: Delete Variation", "Delete this variation?"},
+        {"Query: Remove from file", "Remove the explode data from the drawing?"},
+    };
+    for (const auto& [key, wording] : englishWording) {
+        EXPECT_TRUE(ini.GetString("English", key, value, "")) << key;
+        EXPECT_EQ(value, wording);
+    }
     for (const char* text : texts) {
         EXPECT_TRUE(ini.GetString("German", text, value, "")) << text;
         EXPECT_NE(value, text);

@@ -1021,3 +1021,37 @@ TEST_F(MainDialogTest, TheDialogBelongsToTheHostWindowKeepsItsPlaceAndGivesTheGr
     EXPECT_LE(used, Widget(IDC_AXES_GRID)->width());
     EXPECT_GT(used, Widget(IDC_AXES_GRID)->width() - static_cast<int>(axes.ColumnRules().size()));
 }
+
+TEST_F(MainDialogTest, TheHelpPageNamesEveryButtonColumnAndMenuCommand)
+{
+    std::ifstream in(std::string(SPLINTA_SOURCE_DIR) + "/samples/help/Contents.htm");
+    ASSERT_TRUE(in.good());
+    const std::string page((std::istreambuf_iterator<char>(in)), {});
+    auto named = [&page](std::string text) {
+        for (auto [raw, html] : {std::pair<std::string, std::string>{">", "&gt;"}, {"<", "&lt;"}})
+            for (auto at = text.find(raw); at != std::string::npos; at = text.find(raw, at + html.size()))
+                text.replace(at, raw.size(), html);
+        return page.find("<b>" + text + "</b>") != std::string::npos;
+    };
+    for (const fw::ControlTemplate& c : kExplodeDataTemplate.controls) {
+        const bool pressable = c.kind == fw::ControlKind::PushButton || c.kind == fw::ControlKind::CheckBox;
+        if (pressable && c.id != IDC_SANITY_CHECK) // the hidden button is no part of the dialog's face
+            EXPECT_TRUE(named(c.text)) << c.text;
+    }
+    CDlgExplodeData* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    for (const CUGCtrlEx* grid :
+         {static_cast<CUGCtrlEx*>(&dialog->AxesGrid()), static_cast<CUGCtrlEx*>(&dialog->EntitiesGrid())})
+        for (const ColumnAdjustData_t& column : grid->ColumnRules())
+            if (!column.title.empty())
+                EXPECT_TRUE(named(column.title)) << column.title;
+    for (const char* command :
+         {"Delete row", "Enter geometry", "Set as group parent", "Add to group", "Remove from group",
+          "Set as not a group parent", "Automatically assign percentages", "Sort elements by percentages",
+          "Define geometry", "Select polyline", "Automatically assign percentages (in list on right)",
+          "Sort elements by percentages (in list on right)", "Insert row", "Add row", "Position"})
+        EXPECT_TRUE(named(command)) << command;
+    // What the percentage means: a share of the length, travelled by every part from 0.
+    EXPECT_NE(page.find("share of its axis's <b>Length</b>"), std::string::npos);
+    EXPECT_NE(page.find("All parts start moving at once, from 0"), std::string::npos);
+}
