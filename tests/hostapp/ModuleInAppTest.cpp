@@ -10,14 +10,17 @@
 #include <QFileDialog>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 
 using namespace ostrana;
 using apptest::AppTest;
@@ -472,4 +475,60 @@ TEST_F(ModuleInAppTest, ClosingTheDrawingAsksFirstWhileTheModulesWindowIsOpen)
             EXPECT_EQ(Window().GetHost().GetDrawing().Count(), 0u);
         }
     }
+}
+
+TEST_F(ModuleInAppTest, OneBoxPutsTheWholeSampleOnAnAxisAndABoxFromTheRightTakesWhatItTouches)
+{
+    MenuAction("Splinta")->trigger();
+    QWidget* dialog = ModuleWindow();
+    ASSERT_NE(dialog, nullptr);
+    auto* add = dialog->findChild<QPushButton*>("3004");
+    DrawingView& view = Window().View();
+    auto drag = [&](QPoint from, QPoint to) {
+        auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButton b, Qt::MouseButtons held) {
+            QMouseEvent e(type, p, view.mapToGlobal(p), b, held, Qt::NoModifier);
+            QApplication::sendEvent(&view, &e);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        for (int i = 1; i <= 6; ++i)
+            send(QEvent::MouseMove, from + (to - from) * i / 6, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    };
+    // What the module's request admits, all of it: Ctrl+A, then Escape (nothing is added).
+    std::set<uint32_t> all, boxed, touched;
+    WhenWaiting([&] {
+        QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+        all = Window().GetInteraction().CurrentSelection();
+        QTest::keyClick(&view, Qt::Key_Escape);
+    });
+    add->click();
+    ASSERT_GT(all.size(), 10u);
+
+    // The sample fitted in the view: a box from corner to corner encloses every entity.
+    WhenWaiting([&] {
+        drag(QPoint(1, 1), QPoint(view.width() - 2, view.height() - 2));
+        boxed = Window().GetInteraction().CurrentSelection();
+        QTest::keyClick(&view, Qt::Key_Return);
+    });
+    add->click();
+    EXPECT_EQ(boxed, all);
+    const Drawing& d = Window().GetHost().GetDrawing();
+    EXPECT_EQ(d.FindByAppData("Splinta", ElementIdTag).size(), all.size()) << "every one reached the module";
+
+    // From right to left over the right half only: what it touches, fewer than all, more than it
+    // encloses.
+    std::set<uint32_t> enclosedHalf;
+    const QRect right(view.width() / 2, 1, view.width() / 2 - 2, view.height() - 2);
+    WhenWaiting([&] {
+        drag(right.topRight(), right.bottomLeft());
+        touched = Window().GetInteraction().CurrentSelection();
+        QTest::keyClick(&view, Qt::Key_Escape);
+    });
+    add->click();
+    for (uint32_t h : Window().GetInteraction().Queries().EntitiesInRect(QRectF(right), false))
+        if (all.count(h))
+            enclosedHalf.insert(h);
+    EXPECT_LT(touched.size(), all.size());
+    EXPECT_GT(touched.size(), enclosedHalf.size());
+    EXPECT_TRUE(std::includes(touched.begin(), touched.end(), enclosedHalf.begin(), enclosedHalf.end()));
 }

@@ -207,3 +207,22 @@ TEST_F(SelectionTest, PointPicksSnapToCentresVerticesAndFaceCentresAndTakeTypedC
     EXPECT_NEAR((*User().PickPoint(D(), 1) - Vec3{11, 18, 30.5}).Length(), 0, 1e-12);
     EXPECT_FALSE(User().EnterPoint("1, 2, 3", &error)) << "no pick waits";
 }
+
+TEST_F(SelectionTest, ATextIsPickedOnItsWholeBoxAndACurveWithinAFewPixels)
+{
+    uint32_t text = D().AddFlat(type::Text, {{100, 100}}, Mat4::Frame({0, -50, 0}, {1, 0, 0}, {0, 0, 1}),
+                                "A label long enough");
+    const QPoint at = At({100, -50, 100});
+    const PickQueries q = User().Queries();
+    auto first = [&](QPoint p) {
+        std::vector<uint32_t> hits =
+            q.EntitiesAt(QPointF(p) + QPointF(0.5, 0.5), ViewInteraction::PickRadius);
+        return hits.empty() ? 0u : hits.front();
+    };
+    EXPECT_EQ(first(at + QPoint(60, -5)), text) << "over the words, far from the insertion point";
+    EXPECT_EQ(first(at + QPoint(60, -40)), 0u) << "above the words";
+    // The line on b: three pixels off it still picks it, ten do not (b's face is there instead).
+    const QPoint line = At({10, -50, 20});
+    EXPECT_EQ(first(line + QPoint(0, 3)), m_line);
+    EXPECT_EQ(first(line + QPoint(0, 10)), m_b);
+}
