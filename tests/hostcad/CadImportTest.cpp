@@ -261,6 +261,13 @@ TEST_F(CadImport, CommandLineToolWritesTheDrawingOrNothing)
     auto d = DrawingFile::Load(out, &error);
     ASSERT_TRUE(d) << error;
     EXPECT_EQ(d->Count(), 3u);
+    ASSERT_EQ(
+        std::system((std::string(OSTRANA_BIN_DIR) + "/ostrana-drawing '" + out + "' >'" + log + "'").c_str()),
+        0);
+    EXPECT_NE(support::TempFolder::Read(log).find("assemblies:\n  rig: 1 bodies, 1 with exact shapes\n"
+                                                  "    axle: 2 bodies, 2 with exact shapes\n"),
+              std::string::npos)
+        << support::TempFolder::Read(log);
 
     const std::string bad = m_folder.File("bad.prt");
     m_folder.Write("noise.step", "not step");

@@ -61,6 +61,18 @@ std::string Geometry(const Entity& e)
     }
 }
 
+void PrintNode(const Drawing& d, const AssemblyNode& n, int depth, std::ostream& out)
+{
+    size_t shaped = 0;
+    const std::vector<uint32_t> bodies = d.BodyHandles(n);
+    for (uint32_t h : bodies)
+        shaped += d.Find(h)->shape != nullptr;
+    out << std::string(2 * depth, ' ') << AnsiToUtf8(n.name) << ": " << bodies.size() << " bodies, " << shaped
+        << " with exact shapes\n";
+    for (const AssemblyNode& c : n.children)
+        PrintNode(d, c, depth + 1, out);
+}
+
 } // namespace
 
 void DrawingPrinter::Print(const Drawing& d, std::ostream& out)
@@ -97,6 +109,12 @@ void DrawingPrinter::Print(const Drawing& d, std::ostream& out)
             out << "    " << AnsiToUtf8(v.name)
                 << Format("  rectangle (%.1f, %.1f) - (%.1f, %.1f), %zu entities pictured\n", v.rectangle[0],
                           v.rectangle[1], v.rectangle[2], v.rectangle[3], v.snapshot.size());
+    }
+    // Imported files only: the assembly tree.
+    if (!d.Assemblies().empty()) {
+        out << "assemblies:\n";
+        for (const AssemblyNode& n : d.Assemblies())
+            PrintNode(d, n, 1, out);
     }
 }
 

@@ -1,5 +1,6 @@
 // Text report of a drawing: its entities (type, handle, position or extent, application data), its
-// embedded files (name, size) and its layouts with their work views.
+// embedded files (name, size), its layouts with their work views, and the assembly tree of
+// imported files.
 #pragma once
 
 #include "host/core/Drawing.h"
