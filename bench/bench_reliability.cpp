@@ -11,9 +11,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -32,40 +35,61 @@ long StatusKb(const char* field)
     return -1;
 }
 
-// Makes the peak resident memory start again from the present (Linux: clear_refs 5).
-bool ResetPeak()
+// Runs f in a child process and returns what it returns (-1 when the child fails). A child forked
+// from a small process starts small, so its peak is its own work's.
+template <class F> long InChild(F f)
 {
-    std::ofstream out("/proc/self/clear_refs");
-    out << "5";
-    return static_cast<bool>(out.flush());
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        const long result = f();
+        const bool sent = ::write(channel[1], &result, sizeof result) == sizeof result;
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(channel[1]);
+    long result = -1;
+    if (child < 0 || ::read(channel[0], &result, sizeof result) != sizeof result)
+        result = -1;
+    ::close(channel[0]);
+    int status = 0;
+    if (child > 0)
+        ::waitpid(child, &status, 0);
+    return result;
 }
 
+// The drawing of the benches, written to path.
 struct Files {
-    support::ScratchFolder folder{"splinta-bench-reliability"};
-    std::string path = (folder.Path() / "grid.prt").string();
-    Files()
+    Files(const support::ScratchFolder& folder, const std::string& path)
     {
         ostrana::Host host(folder.Path().string());
         host.AdoptDrawing(ostrana::SampleAssembly::Grid(kEntities));
         // Explode data of the size the grid's entities would have (88 bytes an entity and more).
         host.GetDrawing().AddEmbeddedFile("$$Splinta$$.splx", std::vector<uint8_t>(kEntities * 100, 0x5A));
         std::string error;
-        if (host.SaveDrawing(path, &error) != ostrana::SaveResult::Written)
-            std::fprintf(stderr, "cannot write the drawing: %s\n", error.c_str());
+        written = host.SaveDrawing(path, &error) == ostrana::SaveResult::Written;
     }
+    bool written = false;
 };
 
 void BM_OpenSaveCycles(benchmark::State& state)
 {
-    Files files;
+    support::ScratchFolder folder{"splinta-bench-reliability"};
+    const std::string path = (folder.Path() / "grid.prt").string();
+    if (!Files(folder, path).written) {
+        state.SkipWithError("cannot write the drawing");
+        return;
+    }
     long second = 0;
     long last = 0;
     for (auto _ : state) {
-        ostrana::Host host(files.folder.Path().string());
+        ostrana::Host host(folder.Path().string());
         for (int cycle = 1; cycle <= kCycles; ++cycle) {
             std::string error;
-            if (!host.OpenDrawing(files.path, &error) ||
-                host.SaveDrawing(files.path, &error) != ostrana::SaveResult::Written) {
+            if (!host.OpenDrawing(path, &error) ||
+                host.SaveDrawing(path, &error) != ostrana::SaveResult::Written) {
                 state.SkipWithError(error.c_str());
                 return;
             }
@@ -87,22 +111,27 @@ BENCHMARK(BM_OpenSaveCycles)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_ReadPeakMemory(benchmark::State& state)
 {
-    Files files;
-    const double fileKb = std::filesystem::file_size(files.path) / 1024.0;
+    support::ScratchFolder folder{"splinta-bench-reliability"};
+    const std::string path = (folder.Path() / "grid.prt").string();
+    // Made in a child, so that this process stays small for the child that reads.
+    if (InChild([&]() -> long { return Files(folder, path).written ? 0 : -1; }) != 0) {
+        state.SkipWithError("cannot write the drawing");
+        return;
+    }
+    const double fileKb = std::filesystem::file_size(path) / 1024.0;
     double ratio = 0;
     for (auto _ : state) {
-        const long before = StatusKb("VmRSS:");
-        if (!ResetPeak()) {
-            state.SkipWithError("no /proc/self/clear_refs");
+        const long grown = InChild([&]() -> long {
+            const long before = StatusKb("VmRSS:");
+            std::string error;
+            auto drawing = ostrana::DrawingFile::Load(path, &error);
+            return drawing ? StatusKb("VmHWM:") - before : -1;
+        });
+        if (grown < 0) {
+            state.SkipWithError("the drawing did not read");
             return;
         }
-        std::string error;
-        auto drawing = ostrana::DrawingFile::Load(files.path, &error);
-        if (!drawing) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
-        ratio = (StatusKb("VmHWM:") - before) / fileKb;
+        ratio = grown / fileKb;
     }
     state.counters["file (MiB)"] = fileKb / 1024.0;
     state.counters["peak / file size"] = ratio;

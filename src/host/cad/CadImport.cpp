@@ -37,10 +37,15 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace ostrana::cad {
 
@@ -448,6 +453,48 @@ bool ReadExchange(XdeReader& r, const std::string& path, const char* format, Han
     return true;
 }
 
+// Open CASCADE's OBJ reader reads past the end of a last line that has no line end (found by
+// fuzzing: a heap-buffer overflow in its index parsing). Such a file is read from a copy that has
+// one, removed again afterwards.
+class ObjWithLineEnd {
+public:
+    explicit ObjWithLineEnd(const std::string& path) : m_path(path)
+    {
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        if (!in || in.tellg() <= 0)
+            return;
+        in.seekg(-1, std::ios::end);
+        if (in.get() == '\n')
+            return;
+        std::string pattern = (std::filesystem::temp_directory_path() / "ostrana-obj-XXXXXX").string();
+        const int fd = ::mkstemp(pattern.data());
+        if (fd < 0)
+            return;
+        ::close(fd);
+        in.seekg(0);
+        std::ofstream out(pattern, std::ios::binary | std::ios::trunc);
+        out << in.rdbuf() << '\n';
+        if (out.flush()) {
+            m_copy = pattern;
+            m_path = pattern;
+        } else {
+            std::remove(pattern.c_str());
+        }
+    }
+    ~ObjWithLineEnd()
+    {
+        if (!m_copy.empty())
+            std::remove(m_copy.c_str());
+    }
+    ObjWithLineEnd(const ObjWithLineEnd&) = delete;
+    ObjWithLineEnd& operator=(const ObjWithLineEnd&) = delete;
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+    std::string m_copy;
+};
+
 // Reads the file into the document. False with the reason (without the file's name).
 bool Translate(const std::string& path, Format format, const Handle(TDocStd_Document) & doc,
                CadProgress& progress, const Message_ProgressRange& range, std::string& why)
@@ -493,7 +540,8 @@ bool Translate(const std::string& path, Format format, const Handle(TDocStd_Docu
         r->SetSystemLengthUnit(0.001);
         if (format == Format::Gltf)
             r->SetSystemCoordinateSystem(RWMesh_CoordinateSystem_Zup); // glTF is y-up; OBJ as the file has it
-        if (!r->Perform(path.c_str(), scope.Next())) {
+        const ObjWithLineEnd readable(format == Format::Obj ? path : std::string());
+        if (!r->Perform((format == Format::Obj ? readable.Path() : path).c_str(), scope.Next())) {
             if (!progress.Cancelled())
                 why = std::string("it cannot be read as ") + FormatName(format) +
                       " (damaged, cut short or not " + FormatName(format) + " at all)";

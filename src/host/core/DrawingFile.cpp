@@ -11,7 +11,10 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
+#include <optional>
 
 namespace ostrana {
 
@@ -268,7 +271,11 @@ Entity ReadEntity(const json& j, const std::string& where, const std::vector<Mes
     return e;
 }
 
-std::unique_ptr<Drawing> Read(const json& root)
+// Where elements of "entities" come from besides the tree: a second pass over the text that hands
+// each to the function it is given.
+using MoreEntities = std::function<void(const std::function<void(const json&)>&)>;
+
+std::unique_ptr<Drawing> Read(const json& root, const MoreEntities& more = {})
 {
     if (!root.is_object())
         throw Invalid{"the file is not a JSON object"};
@@ -290,12 +297,16 @@ std::unique_ptr<Drawing> Read(const json& root)
     }
     std::vector<uint64_t> serialOf; // file index -> serial
     const json& entities = Array(Member(root, "entities", "the file"), "entities");
-    std::vector<Entity> read;
-    read.reserve(entities.size());
-    for (size_t i = 0; i < entities.size(); ++i)
-        read.push_back(ReadEntity(entities[i], "entities[" + std::to_string(i) + "]", meshes));
-    for (Entity& e : read)
-        serialOf.push_back(d->Find(d->Insert(std::move(e)))->serial);
+    // Each entity goes into the drawing as soon as it is read (the drawing is only handed out when
+    // the whole file was valid), so that no second copy of them all stands in memory.
+    auto take = [&](const json& e) {
+        Entity read = ReadEntity(e, "entities[" + std::to_string(serialOf.size()) + "]", meshes);
+        serialOf.push_back(d->Find(d->Insert(std::move(read)))->serial);
+    };
+    for (const json& e : entities)
+        take(e);
+    if (more)
+        more(take);
     if (std::string e; !sections::ReadAssemblies(root, serialOf, *d, &e))
         throw Invalid{e};
 
@@ -483,6 +494,145 @@ std::string DrawingFile::ToJson(const Drawing& d)
 }
 
 namespace {
+// Reads the file's tree in two passes so that the elements of the top-level array "entities",
+// which are most of a large drawing, never stand in memory all at once: the first pass builds the
+// tree of everything else (with "entities" an empty array there), the second hands each element of
+// "entities" to a function as soon as it is read, and forgets it.
+class EntitySplitter {
+public:
+    using Element = std::function<void(const json&)>;
+    // root: the tree to build (first pass), or null; element: where the elements go (second pass).
+    EntitySplitter(json* root, Element element) : m_element(std::move(element))
+    {
+        if (root != nullptr)
+            m_root.emplace(*root);
+    }
+
+    bool null()
+    {
+        return Value([](auto& p) { return p.null(); });
+    }
+    bool boolean(bool v)
+    {
+        return Value([v](auto& p) { return p.boolean(v); });
+    }
+    bool number_integer(json::number_integer_t v)
+    {
+        return Value([v](auto& p) { return p.number_integer(v); });
+    }
+    bool number_unsigned(json::number_unsigned_t v)
+    {
+        return Value([v](auto& p) { return p.number_unsigned(v); });
+    }
+    bool number_float(json::number_float_t v, const json::string_t& s)
+    {
+        return Value([&](auto& p) { return p.number_float(v, s); });
+    }
+    bool string(json::string_t& v)
+    {
+        return Value([&](auto& p) { return p.string(v); });
+    }
+    bool binary(json::binary_t& v)
+    {
+        return Value([&](auto& p) { return p.binary(v); });
+    }
+    bool start_object(std::size_t n)
+    {
+        return Open([n](auto& p) { return p.start_object(n); });
+    }
+    bool start_array(std::size_t n)
+    {
+        if (!m_inEntities && m_depth == 1 && m_key == "entities") {
+            m_inEntities = true;
+            ++m_depth;
+            return !m_root || m_root->start_array(0);
+        }
+        return Open([n](auto& p) { return p.start_array(n); });
+    }
+    bool end_object()
+    {
+        return Close([](auto& p) { return p.end_object(); });
+    }
+    bool end_array()
+    {
+        if (m_inEntities && m_depth == 2) {
+            m_inEntities = false;
+            --m_depth;
+            return !m_root || m_root->end_array();
+        }
+        return Close([](auto& p) { return p.end_array(); });
+    }
+    bool key(json::string_t& k)
+    {
+        if (m_inEntities)
+            return !m_part || m_part->key(k);
+        if (m_depth == 1)
+            m_key = k;
+        return !m_root || m_root->key(k);
+    }
+    template <class Exception> bool parse_error(std::size_t, const std::string&, const Exception& e)
+    {
+        throw e;
+    }
+
+private:
+    using Parser = nlohmann::detail::json_sax_dom_parser<json>;
+
+    // An element of "entities" begins (at depth 2) or goes on; everything else goes to the tree.
+    template <class F> bool Value(F&& f)
+    {
+        if (!m_inEntities)
+            return !m_root || f(*m_root);
+        if (!m_element)
+            return true;
+        if (m_depth == 2) {
+            json element;
+            Parser p(element);
+            f(p);
+            m_element(element);
+            return true;
+        }
+        return f(*m_part);
+    }
+    template <class F> bool Open(F&& f)
+    {
+        const bool inside = m_inEntities;
+        const int depth = m_depth++;
+        if (!inside)
+            return !m_root || f(*m_root);
+        if (!m_element)
+            return true;
+        if (depth == 2) {
+            m_current = json();
+            m_part.emplace(m_current);
+        }
+        return f(*m_part);
+    }
+    template <class F> bool Close(F&& f)
+    {
+        const int depth = --m_depth;
+        if (!m_inEntities)
+            return !m_root || f(*m_root);
+        if (!m_element)
+            return true;
+        const bool ok = f(*m_part);
+        if (depth == 2) {
+            m_part.reset();
+            m_element(m_current);
+            m_current = json();
+        }
+        return ok;
+    }
+
+    std::optional<Parser> m_root;
+    Element m_element;
+    std::optional<Parser> m_part;
+    json m_current;
+    std::string m_key;
+    int m_depth = 0;
+    bool m_inEntities = false;
+};
+
 // The parser's messages start with a tag for programmers ("[json.exception.type_error.302] ").
 std::string WithoutTag(const std::string& message)
 {
@@ -491,7 +641,12 @@ std::string WithoutTag(const std::string& message)
 }
 } // namespace
 
-std::unique_ptr<Drawing> DrawingFile::FromJson(const std::string& text, std::string* error)
+namespace {
+
+// Both passes over the text: parse (splitter) runs the parser over it from its start, text gives
+// the whole text for the place of a syntax error.
+std::unique_ptr<Drawing> ReadText(const std::function<void(EntitySplitter&)>& parse,
+                                  const std::function<std::string()>& text, std::string* error)
 {
     auto say = [&](const std::string& m) {
         if (error)
@@ -500,9 +655,10 @@ std::unique_ptr<Drawing> DrawingFile::FromJson(const std::string& text, std::str
     };
     json root;
     try {
-        root = json::parse(text);
+        EntitySplitter tree(&root, {});
+        parse(tree);
     } catch (const json::parse_error& e) {
-        return say("the JSON cannot be read at " + ReadableJsonError(text, e.byte, e.what()));
+        return say("the JSON cannot be read at " + ReadableJsonError(text(), e.byte, e.what()));
     } catch (const json::exception& e) {
         // Numbers too large for a double, which the parser reports apart, without a place.
         return say(std::string("the JSON cannot be read (") + WithoutTag(e.what()) + ")");
@@ -510,7 +666,10 @@ std::unique_ptr<Drawing> DrawingFile::FromJson(const std::string& text, std::str
         return say("the JSON is too large for the memory left");
     }
     try {
-        return Read(root);
+        return Read(root, [&](const std::function<void(const json&)>& take) {
+            EntitySplitter elements(nullptr, take);
+            parse(elements);
+        });
     } catch (const Invalid& e) {
         return say(e.message);
     } catch (const json::exception& e) {
@@ -518,6 +677,13 @@ std::unique_ptr<Drawing> DrawingFile::FromJson(const std::string& text, std::str
     } catch (const std::bad_alloc&) {
         return say("the drawing is too large for the memory left");
     }
+}
+
+} // namespace
+
+std::unique_ptr<Drawing> DrawingFile::FromJson(const std::string& text, std::string* error)
+{
+    return ReadText([&](EntitySplitter& sax) { json::sax_parse(text, &sax); }, [&] { return text; }, error);
 }
 
 std::unique_ptr<Drawing> DrawingFile::Load(const std::string& path, std::string* error)
@@ -539,15 +705,22 @@ std::unique_ptr<Drawing> DrawingFile::Load(const std::string& path, std::string*
                      std::to_string(MaxFileSize >> 20) + " MiB)";
         return nullptr;
     }
-    std::string text;
-    try {
-        text.resize(static_cast<size_t>(size));
-    } catch (const std::bad_alloc&) {
-        return say("not enough memory to read");
-    }
-    if (!in.read(text.data(), size))
+    // Parsed from the file, twice, rather than from a copy of it in memory: the copy alone would
+    // be as large as the file. The text is read only to show where a syntax error stands.
+    bool unreadable = false;
+    auto parse = [&](EntitySplitter& sax) {
+        std::ifstream file(path, std::ios::binary);
+        json::sax_parse(file, &sax);
+        if (file.bad())
+            unreadable = true;
+    };
+    auto text = [&] {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    };
+    auto d = ReadText(parse, text, error);
+    if (unreadable)
         return say("cannot read");
-    auto d = FromJson(text, error);
     if (!d && error)
         *error = "\"" + path + "\" is " + *error;
     return d;
