@@ -39,7 +39,8 @@ gp_Trsf Move(double x, double y, double z, const gp_Dir& axis = gp::DZ(), double
 
 } // namespace
 
-std::vector<Instance> WriteRigStep(const std::string& path, const char* unit, bool withSketch)
+std::vector<Instance> WriteRigStep(const std::string& path, const char* unit, bool withSketch,
+                                   const char* schema)
 {
     Handle(TDocStd_Document) doc;
     XCAFApp_Application::GetApplication()->NewDocument("MDTV-XCAF", doc);
@@ -79,11 +80,13 @@ std::vector<Instance> WriteRigStep(const std::string& path, const char* unit, bo
     Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_Printer));
     STEPControl_Controller::Init();
     Interface_Static::SetCVal("write.step.unit", unit);
+    Interface_Static::SetCVal("write.step.schema", schema);
     STEPCAFControl_Writer w;
     w.SetColorMode(true);
     w.SetNameMode(true);
     const bool ok = w.Transfer(doc, STEPControl_AsIs) && w.Write(path.c_str()) == IFSelect_RetDone;
     Interface_Static::SetCVal("write.step.unit", "MM");
+    Interface_Static::SetCVal("write.step.schema", "AP214IS");
     if (!ok)
         throw std::runtime_error("cannot write " + path);
     return {{"plate", plate, plateAt}, {"pin front", pin, axleAt * pin1At}, {"pin", pin, axleAt * pin2At}};

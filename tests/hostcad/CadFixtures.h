@@ -18,8 +18,10 @@ struct Instance {
 
 // "rig": a red plate (box) and the sub-assembly "axle" holding a blue pin (cylinder) twice, the
 // first instance named "pin front", the second unnamed. withSketch adds a part of edges only
-// (nothing to mesh). unit: the STEP file's length unit ("MM", "IN").
-std::vector<Instance> WriteRigStep(const std::string& path, const char* unit = "MM", bool withSketch = false);
+// (nothing to mesh). unit: the STEP file's length unit ("MM", "INCH"); schema: "AP214IS", "AP203",
+// "AP242DIS".
+std::vector<Instance> WriteRigStep(const std::string& path, const char* unit = "MM", bool withSketch = false,
+                                   const char* schema = "AP214IS");
 
 // The instance's exact box in world coordinates: {xmin, ymin, zmin, xmax, ymax, zmax}.
 std::vector<double> WorldBox(const Instance& i);

@@ -109,6 +109,31 @@ TEST_F(CadImport, StepAssemblyGivesBodiesNamesColoursSharedMeshesPlacementsAndTr
     EXPECT_EQ(reloaded["pin"]->shape, reloaded["pin front"]->shape);
 }
 
+TEST_F(CadImport, EverySchemaGivesTheSameInstances)
+{
+    const struct {
+        const char* schema;
+        const char* header; // what the file's FILE_SCHEMA names
+    } cases[] = {{"AP203", "CONFIG_CONTROL_DESIGN"}, {"AP214IS", "AUTOMOTIVE_DESIGN"}, {"AP242DIS", "AP242"}};
+    for (const auto& c : cases) {
+        const std::string path = m_folder.File(std::string(c.schema) + ".step");
+        const std::vector<cadtest::Instance> instances = cadtest::WriteRigStep(path, "MM", false, c.schema);
+        const std::string text = support::TempFolder::Read(path);
+        const size_t at = text.find("FILE_SCHEMA");
+        ASSERT_NE(at, std::string::npos);
+        ASSERT_NE(text.find(c.header, at), std::string::npos) << text.substr(at, 80);
+        Drawing d;
+        std::string error;
+        ASSERT_EQ(Read(path, d, &error), cad::ReadResult::Read) << c.schema << ": " << error;
+        auto bodies = BodiesByName(d);
+        ASSERT_EQ(bodies.size(), 3u) << c.schema;
+        for (const cadtest::Instance& i : instances)
+            ExpectBoxNear(WorldExtent(*bodies[i.name]), cadtest::WorldBox(i), 0.05,
+                          std::string(c.schema) + " " + i.name);
+        EXPECT_EQ(bodies["pin"]->mesh, bodies["pin front"]->mesh) << c.schema;
+    }
+}
+
 TEST_F(CadImport, InchFileComesInMillimetres)
 {
     const std::string path = m_folder.File("rig-inch.stp");
