@@ -6,7 +6,9 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
 
 namespace ostrana {
 
@@ -157,27 +159,40 @@ bool PickQueries::LabelBox(const Shapes::Label& label, QRectF& box, double& dept
     return true;
 }
 
+bool PickQueries::ScreenExtent(const Entity& e, const Mat4& m, QRectF& box) const
+{
+    // Extents per mesh, kept while the mesh lives: a mesh never changes, and the cursor asks for
+    // every body's at each move.
+    static std::map<const Mesh*, std::pair<std::weak_ptr<const Mesh>, std::array<Vec3, 2>>> extents;
+    auto it = extents.find(e.mesh.get());
+    if (it == extents.end() || it->second.first.expired()) {
+        std::array<Vec3, 2> corners;
+        e.mesh->Extent(corners[0], corners[1]);
+        it =
+            extents.insert_or_assign(e.mesh.get(), std::make_pair(std::weak_ptr<const Mesh>(e.mesh), corners))
+                .first;
+    }
+    const Vec3 &lo = it->second.second[0], &hi = it->second.second[1];
+    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+    for (int k = 0; k < 8; ++k) {
+        QPointF s;
+        double d;
+        if (!Screen(m.Apply(Vec3{k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z}), s, d))
+            return false;
+        x0 = std::min(x0, s.x()), x1 = std::max(x1, s.x());
+        y0 = std::min(y0, s.y()), y1 = std::max(y1, s.y());
+    }
+    box = QRectF(QPointF(x0, y0), QPointF(x1, y1));
+    return true;
+}
+
 std::optional<double> PickQueries::BodyDepthAt(const Entity& e, const Mat4& m, QPointF pixel,
                                                size_t* triangle) const
 {
     const Mesh& mesh = *e.mesh;
     // Cheap rejection on the screen box of the placed extent.
-    Vec3 lo, hi;
-    mesh.Extent(lo, hi);
-    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
-    bool all = true;
-    for (int k = 0; k < 8; ++k) {
-        Vec3 corner{k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z};
-        QPointF s;
-        double d;
-        if (!Screen(m.Apply(corner), s, d)) {
-            all = false;
-            break;
-        }
-        x0 = std::min(x0, s.x()), x1 = std::max(x1, s.x());
-        y0 = std::min(y0, s.y()), y1 = std::max(y1, s.y());
-    }
-    if (all && (pixel.x() < x0 || pixel.x() > x1 || pixel.y() < y0 || pixel.y() > y1))
+    QRectF box;
+    if (ScreenExtent(e, m, box) && !box.contains(pixel))
         return std::nullopt;
     // The line of sight through the pixel: P(depth) = origin + direction * depth.
     Vec3 origin = m_projection.Unproject(pixel.x(), pixel.y(), 0);
@@ -283,7 +298,12 @@ std::vector<uint32_t> PickQueries::EntitiesInRect(const QRectF& rectIn, bool tou
                 inside = false;
             return true;
         };
-        if (e.type == type::Body) {
+        QRectF extent;
+        if (e.type == type::Body && ScreenExtent(e, m, extent) &&
+            (rect.contains(extent) || !rect.intersects(extent))) {
+            // The whole extent inside (every vertex is) or wholly outside (none is).
+            inside = touches = rect.contains(extent);
+        } else if (e.type == type::Body) {
             const Mesh& mesh = *e.mesh;
             screen.resize(mesh.vertices.size());
             shown.assign(mesh.vertices.size(), false);

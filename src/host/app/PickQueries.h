@@ -69,6 +69,8 @@ private:
     };
     Shapes Flat(const Entity& e, const Mat4& m) const;
     bool LabelBox(const Shapes::Label& label, QRectF& box, double& depth) const;
+    // The screen box of a body's placed extent; false when a corner cannot be projected.
+    bool ScreenExtent(const Entity& e, const Mat4& m, QRectF& box) const;
     std::optional<double> BodyDepthAt(const Entity& e, const Mat4& m, QPointF pixel, size_t* triangle) const;
     bool Selectable(const Entity& e, TypeMask mask) const;
     void Snaps(const Entity& e, const Mat4& m, std::optional<size_t> triangle,
