@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 #include <unistd.h>
 
 namespace ostrana::cad {
@@ -213,17 +214,21 @@ bool WriteGearboxStep(const char* path, std::string* error)
     }
     close(fd);
     bool written = false;
-    try {
-        ExportOptions fixed;
-        fixed.timeStamp = "2026-01-01T00:00:00";
-        fixed.name = "gearbox";
-        Builder b;
-        Gearbox(b);
-        written = WriteStepDocument(b.Finish(), temp, fixed, error);
-    } catch (const Standard_Failure& f) {
-        if (error)
-            *error = std::string("cannot make the gearbox: ") + f.GetMessageString();
-    }
+    // On a thread of its own, whose allocations come from a fresh arena of the allocator: what
+    // the process allocated before (which changes with any code linked in) does not move them.
+    std::thread([&] {
+        try {
+            ExportOptions fixed;
+            fixed.timeStamp = "2026-01-01T00:00:00";
+            fixed.name = "gearbox";
+            Builder b;
+            Gearbox(b);
+            written = WriteStepDocument(b.Finish(), temp, fixed, error);
+        } catch (const Standard_Failure& f) {
+            if (error)
+                *error = std::string("cannot make the gearbox: ") + f.GetMessageString();
+        }
+    }).join();
     std::error_code failed;
     if (written)
         std::filesystem::copy_file(temp, path, std::filesystem::copy_options::overwrite_existing, failed);
