@@ -66,7 +66,9 @@ QPoint AppTest::At(const ostrana::Vec3& p)
 
 QColor PixelAt(ostrana::DrawingView& view, QPoint p)
 {
-    return QColor(view.Rendered().Image().pixel(p));
+    // A frame of a screen with several device pixels a pixel holds that many more.
+    const QImage image = view.Rendered().Image();
+    return QColor(image.pixel(p * image.devicePixelRatio()));
 }
 
 } // namespace apptest

@@ -214,3 +214,33 @@ TEST_F(RendererTest, OpenGlPicksAndDepthsAgreeWithTheSoftwareRenderer)
         }
     }
 }
+
+TEST_F(RendererTest, TheFrameFillsTheViewAtAnyDevicePixelRatio)
+{
+    // Run once more with QT_SCALE_FACTOR=2: the frame buffer has four device pixels a pixel.
+    HostWindow& w = Window();
+    std::string error;
+    ASSERT_TRUE(w.OpenFile(Sample(), &error)) << error;
+    w.View().FitAll();
+    QImage frame = w.View().Rendered().Image().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(frame.isNull());
+    const QColor top = QColor::fromRgb(Renderer::BackgroundTop);
+    // The top corners show the top of the background, and the drawing reaches into every quarter.
+    for (QPoint corner : {QPoint(1, 1), QPoint(frame.width() - 2, 1)}) {
+        QColor c = frame.pixelColor(corner);
+        EXPECT_LT(std::abs(c.red() - top.red()) + std::abs(c.green() - top.green()) +
+                      std::abs(c.blue() - top.blue()),
+                  12)
+            << corner.x() << "," << corner.y();
+    }
+    const int w2 = frame.width() / 2, h2 = frame.height() / 2;
+    for (QRect quarter :
+         {QRect(0, 0, w2, h2), QRect(w2, 0, w2, h2), QRect(0, h2, w2, h2), QRect(w2, h2, w2, h2)}) {
+        int drawn = 0;
+        for (int y = quarter.top(); y <= quarter.bottom(); y += 4)
+            for (int x = quarter.left(); x <= quarter.right(); x += 4)
+                drawn += frame.pixel(x, y) !=
+                         frame.pixel(quarter.left() + (quarter.left() ? quarter.width() - 1 : 0), y);
+        EXPECT_GT(drawn, 20) << quarter.x() << "," << quarter.y();
+    }
+}

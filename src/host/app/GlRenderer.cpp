@@ -206,10 +206,11 @@ void main()
 const char* const RimFragment = R"(#version 330 core
 uniform usampler2D ids;
 uniform samplerBuffer rims;
+uniform float ratio; // device pixels per pixel of the ID buffer
 out vec4 colour;
 void main()
 {
-    ivec2 p = ivec2(gl_FragCoord.xy);
+    ivec2 p = ivec2(gl_FragCoord.xy / ratio);
     ivec2 size = textureSize(ids, 0);
     uint id = texelFetch(ids, p, 0).r;
     if (id == 0u)
@@ -725,7 +726,9 @@ void GlRenderer::EnsureIdTarget(int width, int height)
 void GlRenderer::Draw(bool ids, bool transparent, unsigned framebuffer)
 {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glViewport(0, 0, m_width, m_height);
+    // The colours fill the target's device pixels; IDs stay in the view's own pixels.
+    const double ratio = ids ? 1.0 : m_pixelRatio;
+    glViewport(0, 0, int(std::lround(m_width * ratio)), int(std::lround(m_height * ratio)));
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glDisable(GL_SCISSOR_TEST);
@@ -748,9 +751,11 @@ void GlRenderer::Draw(bool ids, bool transparent, unsigned framebuffer)
         Channels(BackgroundBottom, bottom);
         glUniform3fv(glGetUniformLocation(m_backgroundProgram, "top"), 1, top);
         glUniform3fv(glGetUniformLocation(m_backgroundProgram, "bottom"), 1, bottom);
-        glUniform1f(glGetUniformLocation(m_backgroundProgram, "fromTop"), m_backgroundFromTop);
-        glUniform1f(glGetUniformLocation(m_backgroundProgram, "height"), float(m_height));
-        glUniform1f(glGetUniformLocation(m_backgroundProgram, "fullHeight"), m_backgroundFullHeight);
+        glUniform1f(glGetUniformLocation(m_backgroundProgram, "fromTop"), float(m_backgroundFromTop * ratio));
+        glUniform1f(glGetUniformLocation(m_backgroundProgram, "height"),
+                    float(std::lround(m_height * ratio)));
+        glUniform1f(glGetUniformLocation(m_backgroundProgram, "fullHeight"),
+                    float(m_backgroundFullHeight * ratio));
         glBindVertexArray(m_emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
     }
@@ -792,10 +797,10 @@ void GlRenderer::Draw(bool ids, bool transparent, unsigned framebuffer)
     glUniformMatrix4fv(glGetUniformLocation(lines, "clip"), 1, GL_FALSE, m_clip);
     glBindVertexArray(m_lineVao);
     GLint first = 0;
-    glLineWidth(1);
+    glLineWidth(float(ratio));
     glDrawArrays(GL_LINES, first, static_cast<GLsizei>(m_lines.size()));
     first += static_cast<GLint>(m_lines.size());
-    glLineWidth(2);
+    glLineWidth(float(2 * ratio));
     glDrawArrays(GL_LINES, first, static_cast<GLsizei>(m_wide.size()));
     glLineWidth(1);
     first += static_cast<GLint>(m_wide.size());
@@ -813,6 +818,7 @@ void GlRenderer::Draw(bool ids, bool transparent, unsigned framebuffer)
             glBindTexture(GL_TEXTURE_BUFFER, m_rimTexture);
             glUniform1i(glGetUniformLocation(m_rimProgram, "ids"), 0);
             glUniform1i(glGetUniformLocation(m_rimProgram, "rims"), 1);
+            glUniform1f(glGetUniformLocation(m_rimProgram, "ratio"), float(ratio));
             glBindVertexArray(m_emptyVao);
             glDrawArrays(GL_TRIANGLES, 0, 3);
             glActiveTexture(GL_TEXTURE0);
@@ -831,7 +837,9 @@ void GlRenderer::DrawLabels(bool forView)
     const bool triad = forView && m_triad;
     if (m_labels.empty() && !triad)
         return;
-    QOpenGLPaintDevice device(m_width, m_height);
+    QOpenGLPaintDevice device(int(std::lround(m_width * m_pixelRatio)),
+                              int(std::lround(m_height * m_pixelRatio)));
+    device.setDevicePixelRatio(m_pixelRatio);
     QPainter painter(&device);
     QFont font = painter.font();
     font.setPixelSize(13);
@@ -855,6 +863,7 @@ void GlRenderer::Render(const Host& host, int width, int height, const WorkView*
     width = std::max(width, 1);
     height = std::max(height, 1);
     Build(host, width, height, 0, 0, width, height, workView, true);
+    m_pixelRatio = m_surface->devicePixelRatioF(); // the surface's frame buffer is in device pixels
     m_backgroundFromTop = 0;
     m_backgroundFullHeight = float(height);
     Upload();
@@ -951,6 +960,7 @@ QImage GlRenderer::RenderToImage(const Host& host, QSize size, bool transparentB
         double near, far;
         int width, height;
         float fromTop, fullHeight;
+        double pixelRatio;
         ViewProjection projection;
         Stats stats;
     } saved{std::move(m_lines),
@@ -972,6 +982,7 @@ QImage GlRenderer::RenderToImage(const Host& host, QSize size, bool transparentB
             m_height,
             m_backgroundFromTop,
             m_backgroundFullHeight,
+            m_pixelRatio,
             m_projection,
             m_stats};
     for (auto& [mesh, g] : m_meshes)
@@ -992,6 +1003,7 @@ QImage GlRenderer::RenderToImage(const Host& host, QSize size, bool transparentB
         if (!target->isValid())
             return QImage();
         Build(host, size.width(), size.height(), r.x(), r.y(), r.width(), r.height(), workView, false);
+        m_pixelRatio = 1; // pictures are made pixel for pixel
         m_backgroundFromTop = float(r.y());
         m_backgroundFullHeight = float(size.height());
         Upload();
@@ -1028,6 +1040,7 @@ QImage GlRenderer::RenderToImage(const Host& host, QSize size, bool transparentB
     m_height = saved.height;
     m_backgroundFromTop = saved.fromTop;
     m_backgroundFullHeight = saved.fullHeight;
+    m_pixelRatio = saved.pixelRatio;
     m_projection = saved.projection;
     m_stats = pictureStats;
     Upload();

@@ -107,6 +107,7 @@ private:
     float m_key[3], m_fill[3], m_forward[3];
     double m_near = 1, m_far = 2;
     float m_backgroundFromTop = 0, m_backgroundFullHeight = 1; // where the frame sits in the picture
+    double m_pixelRatio = 1; // device pixels of the colour target per pixel of the view
     int m_width = 1, m_height = 1;
     int m_samples = 0;
     // The ID pass, drawn and read back lazily.
