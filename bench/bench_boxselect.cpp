@@ -165,10 +165,11 @@ void BoxSelectToGrid(benchmark::State& state)
             return;
         }
     }
-    benchtable::Describe(state, benchtable::Row("box select to the module's grid", state.range(0))
-                                    .Reference("ScriptedAnswerToGrid/" + std::to_string(state.range(0)))
-                                    .AtMost(2)
-                                    .GrowthAtMost(12));
+    benchtable::Describe(
+        state, benchtable::Row("box select to the module's grid", state.range(0))
+                   .Reference("ScriptedAnswerToGrid/" + std::to_string(state.range(0)) + "/manual_time")
+                   .AtMost(2)
+                   .GrowthAtMost(12));
 }
 
 void ScriptedAnswerToGrid(benchmark::State& state)
