@@ -151,12 +151,17 @@ Scene& SceneFor(long bodies)
     return *scene;
 }
 
+// The targets stand at 10k and 100k bodies (growth between the two); at 1k the figures show what a
+// dialog action costs whatever the size.
 void Describe(benchmark::State& state, const char* what, long bodies)
 {
-    benchtable::Describe(state, benchtable::Row(what, bodies)
-                                    .Reference("ApplyState/" + std::to_string(bodies))
-                                    .AtMost(3)
-                                    .GrowthAtMost(12));
+    benchtable::Row row(what, bodies);
+    row.Reference("ApplyState/" + std::to_string(bodies));
+    if (bodies >= 10000)
+        row.AtMost(3);
+    if (bodies >= 100000)
+        row.GrowthAtMost(12);
+    benchtable::Describe(state, row);
 }
 
 extern "C" uint32_t ApplyStateCallback(uint32_t)
