@@ -226,3 +226,20 @@ TEST_F(SelectionTest, ATextIsPickedOnItsWholeBoxAndACurveWithinAFewPixels)
     EXPECT_EQ(first(line + QPoint(0, 3)), m_line);
     EXPECT_EQ(first(line + QPoint(0, 10)), m_b);
 }
+
+TEST_F(SelectionTest, ARightDragTurnsTheCameraAndARightClickFinishes)
+{
+    const Camera before = D().GetCamera();
+    const QPoint from(20, 20), to(90, 60);
+    Later([&] {
+        Click(At({-200, -50, 0}));
+        Send(QEvent::MouseButtonPress, from, Qt::RightButton, Qt::RightButton);
+        for (int i = 1; i <= 5; ++i)
+            Send(QEvent::MouseMove, from + (to - from) * i / 5, Qt::NoButton, Qt::RightButton);
+        Send(QEvent::MouseButtonRelease, to, Qt::RightButton, Qt::NoButton);
+        EXPECT_TRUE(User().Waiting()) << "a right drag is no right click";
+        QTest::mouseClick(&Window().View(), Qt::RightButton, {}, to);
+    });
+    EXPECT_EQ(User().SelectEntities(D(), m_all), std::vector<uint32_t>{m_a});
+    EXPECT_GT((D().GetCamera().eye - before.eye).Length(), 1.0);
+}

@@ -273,7 +273,11 @@ void DrawingView::mouseMoveEvent(QMouseEvent* event)
             return;
         bool pan = m_pressed == Qt::MiddleButton ||
                    (m_pressed == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier));
-        m_drag = pan ? Drag::Pan : m_pressed == Qt::LeftButton ? Drag::Orbit : Drag::None;
+        // Left drags from an entity (the interaction takes those from the background for boxes) and
+        // right drags orbit; a right click without a drag stays a click.
+        m_drag = pan                                                           ? Drag::Pan
+                 : m_pressed == Qt::LeftButton || m_pressed == Qt::RightButton ? Drag::Orbit
+                                                                               : Drag::None;
         if (m_drag == Drag::None)
             return;
         if (const WorkView* v = ShownWorkView()) {

@@ -1,5 +1,5 @@
-// The 3D view of the host's drawing. Left drag orbits, middle drag (or Shift with left drag) pans,
-// the wheel zooms about the cursor. A click that does not drag is reported as Clicked, Enter and
+// The 3D view of the host's drawing. Left or right drag orbits, middle drag (or Shift with left
+// drag) pans, the wheel zooms about the cursor. A click that does not drag is reported as Clicked, Enter and
 // Escape as FinishRequested and CancelRequested: the interaction decides what they mean.
 #pragma once
 

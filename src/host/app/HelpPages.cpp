@@ -60,7 +60,7 @@ QString KeyboardAndMouseHtml(const QMainWindow& window)
         {"Ctrl+A", "Select every entity the request accepts"},
         {"Enter, right click", "Finish the selection"},
         {"Escape", "Cancel the request, or clear the selection"},
-        {"Drag starting on an entity, right drag", "Orbit"},
+        {"Drag starting on an entity, right drag", "Orbit (a right click without a drag finishes)"},
         {"Middle drag, Shift+drag", "Pan"},
         {"Wheel", "Zoom about the cursor"},
         {"Point picks", "Snap to vertices, midpoints, centres and face centres; or type x, y, z "
