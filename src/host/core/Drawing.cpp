@@ -296,7 +296,7 @@ WorkView& Drawing::AddWorkView(const std::string& name, const std::array<uint8_t
     v.rectangle = rectangle;
     v.snapshot.reserve(m_entities.size());
     for (auto& [serial, e] : m_entities)
-        v.snapshot.push_back(ViewSnapshotEntry{serial, e.placement, e.visible});
+        v.snapshot.push_back(ViewSnapshotEntry{serial, e.placement, e.visible, {}});
     CurrentLayout().views.push_back(std::move(v));
     return CurrentLayout().views.back();
 }

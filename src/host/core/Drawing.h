@@ -100,6 +100,10 @@ public:
     // The node's bodies as current handles, leaving out bodies that are gone.
     std::vector<uint32_t> BodyHandles(const AssemblyNode& node) const;
 
+    // View > Explode lines, kept with the drawing.
+    bool ShowsExplodeLines() const { return m_explodeLines; }
+    void SetShowExplodeLines(bool on) { m_explodeLines = on; }
+
     // ---- working files ----
     // False, with a message, when a working file cannot be written whole; then none is left.
     bool OfferWorkingFiles(const std::string& folder, std::string* error = nullptr);
@@ -131,6 +135,7 @@ private:
     Camera m_camera;
     std::vector<ViewLayout> m_layouts;
     size_t m_currentLayout = 0;
+    bool m_explodeLines = false;
     std::string m_workingFolder; // empty until working files are offered
     std::vector<AssemblyNode> m_assemblies;
 };

@@ -5,6 +5,7 @@
 #include "host/core/AssemblySections.h"
 #include "host/core/Base64.h"
 #include "host/core/CodePage.h"
+#include "host/core/ExplodeRoutes.h"
 
 #include <nlohmann/json.hpp>
 
@@ -365,11 +366,22 @@ std::unique_ptr<Drawing> Read(const json& root, const MoreEntities& more = {})
                                                  "entities");
                             ViewSnapshotEntry entry{serialOf[index],
                                                     Matrix(Member(item, "placement", sw), sw + ".placement"),
-                                                    true};
+                                                    true,
+                                                    {}};
                             if (auto vis = item.find("visible"); vis != item.end()) {
                                 if (!vis->is_boolean())
                                     Fail(sw + ".visible", "expected true or false");
                                 entry.visible = vis->get<bool>();
+                            }
+                            if (auto route = item.find("route"); route != item.end()) {
+                                Array(*route, sw + ".route");
+                                if (route->size() > ExplodeRoutes::MaxPoints)
+                                    Fail(sw + ".route", "an explode line has at most " +
+                                                            std::to_string(ExplodeRoutes::MaxPoints) +
+                                                            " points");
+                                for (size_t p = 0; p < route->size(); ++p)
+                                    entry.route.push_back(
+                                        Point3((*route)[p], sw + ".route[" + std::to_string(p) + "]"));
                             }
                             view.snapshot.push_back(entry);
                         }
@@ -378,6 +390,11 @@ std::unique_ptr<Drawing> Read(const json& root, const MoreEntities& more = {})
                 }
             }
         }
+    }
+    if (auto lines = root.find("explodeLines"); lines != root.end()) {
+        if (!lines->is_boolean())
+            Fail("explodeLines", "expected true or false");
+        d->SetShowExplodeLines(lines->get<bool>());
     }
     if (auto cur = root.find("currentLayout"); cur != root.end())
         if (!d->SelectLayout(Text(*cur, "currentLayout")))
@@ -479,6 +496,12 @@ std::string DrawingFile::ToJson(const Drawing& d)
                 json item = {{"entity", it->second}, {"placement", Numbers(s.placement)}};
                 if (!s.visible)
                     item["visible"] = false;
+                if (!s.route.empty()) {
+                    json route = json::array();
+                    for (const Vec3& p : s.route)
+                        route.push_back(Point3(p));
+                    item["route"] = std::move(route);
+                }
                 snapshot.push_back(std::move(item));
             }
             views.push_back({{"name", AnsiToUtf8(v.name)},
@@ -490,6 +513,8 @@ std::string DrawingFile::ToJson(const Drawing& d)
     }
     root["layouts"] = std::move(layouts);
     root["currentLayout"] = AnsiToUtf8(d.CurrentLayout().name);
+    if (d.ShowsExplodeLines())
+        root["explodeLines"] = true;
     return root.dump(1) + "\n";
 }
 

@@ -236,6 +236,7 @@ bool Host::FinishOpen(std::unique_ptr<Drawing> drawing, std::string* error)
     m_dynamic.clear();
     m_dynamicSet.clear();
     ForgetDrawn();
+    m_routes.Clear();
     m_drawing = std::move(drawing);
     return true;
 }
@@ -438,6 +439,18 @@ Mat4 Host::DisplayPlacement(const Entity& e) const
         return e.placement;
     std::optional<Vec3> d = LastDrawnDisplacement(e.handle);
     return d ? Mat4::Translation(*d) * e.placement : e.placement;
+}
+
+void Host::RecordRoutes()
+{
+    for (uint32_t handle : m_dynamic) {
+        const Entity* e = m_drawing->Find(handle);
+        const DrawnMatrix* drawn = e && e->type == type::Body ? FindDrawn(handle) : nullptr;
+        if (drawn) {
+            const auto& m = drawn->matrix.m;
+            m_routes.Record(e->serial, Vec3{m[3][0], m[3][1], m[3][2]});
+        }
+    }
 }
 
 void Host::Refresh(int& counter)

@@ -24,6 +24,7 @@
 
 #include "host/core/Drawing.h"
 #include "host/core/DrawingFile.h"
+#include "host/core/ExplodeRoutes.h"
 #include "host/core/Interaction.h"
 #include "host/core/ModuleConnection.h"
 #include "host/core/Palette.h"
@@ -139,6 +140,10 @@ public:
     // Where the entity is shown now: displaced by its last drawn translation while it takes part in
     // dynamic drawing, else its placement.
     Mat4 DisplayPlacement(const Entity& e) const;
+    // Whether every dynamic frame records where the run's bodies are drawn (their explode lines).
+    void SetKeepRoutes(bool keep) { m_keepRoutes = keep; }
+    // The routes of the current (or last) run; a new run starts them afresh.
+    const ExplodeRoutes& Routes() const { return m_routes; }
     // Ends a dynamic loop after this many steps in every loop (0 = never): a guard for tests.
     void SetDynamicStepLimit(int steps) { m_stepLimit = steps; }
     void SetMaxEntityDataSize(uint32_t size) { m_maxEntityDataSize = size; }
@@ -215,6 +220,9 @@ private:
     size_t m_drawCursor = 0;
     void ForgetDrawn(size_t expected = 0);
     const DrawnMatrix* FindDrawn(uint32_t handle) const;
+    bool m_keepRoutes = false;
+    ExplodeRoutes m_routes;
+    void RecordRoutes();
     int m_loopDepth = 0;
     int m_stepLimit = 0;
     uint32_t m_maxEntityDataSize = 0x7FFF;

@@ -568,6 +568,7 @@ uint32_t Host::OpDynamic(uint32_t code, uint8_t* b)
             m_dynamicSet.insert(m_dynamic.back());
         }
         ForgetDrawn(count); // a new run: what tests read is this run's picture
+        m_routes.Clear();
         return 1;
     }
     // RunDynamicLoop: step, then the interface's pending events, then the frame.
@@ -592,6 +593,8 @@ uint32_t Host::OpDynamic(uint32_t code, uint8_t* b)
         if (m_interaction)
             m_interaction->ProcessPendingEvents(step);
         ++m_counters.frames;
+        if (m_keepRoutes)
+            RecordRoutes();
         if (m_interaction)
             m_interaction->Redraw();
         if (m_stepLimit > 0 && step >= m_stepLimit) {
@@ -648,7 +651,7 @@ uint32_t Host::OpViews(uint32_t code, uint8_t* b)
         views.erase(
             std::remove_if(views.begin(), views.end(), [&](const WorkView& v) { return v.name == name; }),
             views.end());
-        d.AddWorkView(name, r, rectangle);
+        m_routes.AttachTo(d.AddWorkView(name, r, rectangle), d);
         return 1;
     }
     case op::EndWorkViewCapture:

@@ -31,6 +31,9 @@ struct ViewSnapshotEntry {
     uint64_t serial = 0;
     Mat4 placement;
     bool visible = true;
+    // The explode line of a body that the run before the view had moved: world points from where
+    // it sat to here (empty: none was kept).
+    std::vector<Vec3> route;
 };
 
 struct WorkView {
