@@ -6,8 +6,10 @@ namespace ostrana {
 
 const char* CommandLine::Usage()
 {
-    return "usage: ostrana-host [DRAWING.prt] [--module PATH | --no-module]\n"
-           "                    [--run-command] [--screenshot FILE.png [--size WIDTHxHEIGHT]]\n";
+    return "usage: ostrana-host [DRAWING.prt] [--module PATH | --no-module] [--run-command]\n"
+           "                    [--screenshot FILE.png | --export-image FILE.png | --record FILE.mp4]\n"
+           "                    [--size WIDTHxHEIGHT] [--view iso|front|back|left|right|top|bottom]\n"
+           "                    [--fps N]\n";
 }
 
 bool CommandLine::Parse(const std::vector<std::string>& args, CommandLine& out, std::string* error)
@@ -35,6 +37,22 @@ bool CommandLine::Parse(const std::vector<std::string>& args, CommandLine& out, 
         } else if (a == "--screenshot") {
             if (!value(out.screenshot) || out.screenshot.empty())
                 return fail("--screenshot needs a file name");
+        } else if (a == "--export-image") {
+            if (!value(out.exportImage) || out.exportImage.empty())
+                return fail("--export-image needs a file name");
+        } else if (a == "--record") {
+            if (!value(out.record) || out.record.empty())
+                return fail("--record needs a file name");
+            out.runCommand = true; // a run needs the module's dialog
+        } else if (a == "--view") {
+            if (!value(out.view) || out.view.empty())
+                return fail("--view needs a direction: iso, front, back, left, right, top or bottom");
+        } else if (a == "--fps") {
+            std::string rate;
+            char tail = 0;
+            if (!value(rate) || std::sscanf(rate.c_str(), "%d%c", &out.framesPerSecond, &tail) != 1 ||
+                out.framesPerSecond < 1 || out.framesPerSecond > 120)
+                return fail("--fps needs a number of frames a second, 1 to 120");
         } else if (a == "--run-command") {
             out.runCommand = true;
         } else if (a == "--size") {
@@ -46,6 +64,7 @@ bool CommandLine::Parse(const std::vector<std::string>& args, CommandLine& out, 
                 return fail("--size needs WIDTHxHEIGHT, each 16 to 8192");
             out.width = w;
             out.height = h;
+            out.sizeGiven = true;
         } else if (!a.empty() && a[0] == '-') {
             return fail("unknown option " + a);
         } else if (out.drawing.empty()) {
@@ -54,6 +73,8 @@ bool CommandLine::Parse(const std::vector<std::string>& args, CommandLine& out, 
             return fail("more than one drawing given: " + a);
         }
     }
+    if (!out.screenshot.empty() + !out.exportImage.empty() + !out.record.empty() > 1)
+        return fail("--screenshot, --export-image and --record go one at a time");
     return true;
 }
 

@@ -1,9 +1,12 @@
 // What the desktop host is asked to do on its command line:
 //   ostrana-host [DRAWING] [--module PATH | --no-module] [--run-command]
-//                [--screenshot FILE [--size WxH]]
+//                [--screenshot FILE | --export-image FILE.png | --record FILE.mp4|.webm|.png]
+//                [--size WxH] [--view iso|front|back|left|right|top|bottom] [--fps N]
 // Without --module the module is ../lib/Splinta.so next to the executable; --no-module loads none.
 // --run-command starts the module's command once the drawing is open. --screenshot renders one
-// frame after that, writes it as a PNG and quits.
+// frame after that, writes it as a PNG and quits. --export-image writes the view alone (white
+// background), --record starts the module's command, plays one cycle of its animation into a film
+// and quits; both at --size and seen from --view.
 #pragma once
 
 #include <optional>
@@ -16,8 +19,13 @@ struct CommandLine {
     std::string drawing;
     std::optional<std::string> module; // none: the default; empty: no module
     std::string screenshot;
+    std::string exportImage, record, view;
+    int framesPerSecond = 30;
     bool runCommand = false;
     int width = 1280, height = 800;
+    bool sizeGiven = false;
+    // Runs without a window on the screen and quits.
+    bool Headless() const { return !screenshot.empty() || !exportImage.empty() || !record.empty(); }
 
     // False with a message for an argument it does not understand.
     static bool Parse(const std::vector<std::string>& args, CommandLine& out, std::string* error);

@@ -96,6 +96,8 @@ const Renderer& DrawingView::Rendered()
     }
     // A GL surface draws only once it has been shown; until then the frame stays out of date.
     if ((m_dirty || m_renderedSize != size()) && (!m_surface || m_surface->isValid())) {
+        if (m_overlaySource)
+            m_renderer->SetOverlayPolylines(m_overlaySource(ShownWorkView()));
         m_renderer->Render(m_host, width(), height(), ShownWorkView());
         m_renderedSize = size();
         m_dirty = false;
@@ -239,6 +241,12 @@ void DrawingView::SetDisplayMode(DisplayMode mode)
 void DrawingView::SetOverlayPolylines(std::vector<OverlayPolyline> lines)
 {
     m_renderer->SetOverlayPolylines(std::move(lines));
+    Invalidate();
+}
+
+void DrawingView::SetOverlaySource(OverlaySource source)
+{
+    m_overlaySource = std::move(source);
     Invalidate();
 }
 

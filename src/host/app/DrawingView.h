@@ -7,6 +7,7 @@
 
 #include <QPoint>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +59,10 @@ public:
     DisplayMode GetDisplayMode() const { return m_renderer->GetDisplayMode(); }
     // Dashed lines in world coordinates over the drawing (explode lines); not picked.
     void SetOverlayPolylines(std::vector<OverlayPolyline> lines);
+    // Asked before every frame for the overlay lines of what it shows (the work view shown, nullptr
+    // for the model), so that lines which follow the drawing (explode lines) need no one to set them.
+    using OverlaySource = std::function<std::vector<OverlayPolyline>(const WorkView*)>;
+    void SetOverlaySource(OverlaySource source);
     void SetAxisTriadVisible(bool visible);
     bool AxisTriadVisible() const { return m_renderer->AxisTriadVisible(); }
     int FramesRendered() const { return m_frames; }
@@ -84,6 +89,7 @@ private:
     Host& m_host;
     std::unique_ptr<Renderer> m_renderer;
     QOpenGLWidget* m_surface = nullptr; // the GL renderer's; none for the software one
+    OverlaySource m_overlaySource;
     bool m_dirty = true;
     QSize m_renderedSize; // of the last frame
     bool m_fitPending = false;

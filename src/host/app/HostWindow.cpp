@@ -8,6 +8,8 @@
 #include "host/app/StandardViews.h"
 #include "host/app/StatusFields.h"
 #include "host/cad/CadFormat.h"
+#include "host/app/ExplodeLineOverlay.h"
+#include "host/app/ExportMenu.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -83,6 +85,7 @@ void HostWindow::BuildMenus()
     m_cad = new CadActions(*this, file, save);
     file->addAction(
         tr("Save &As..."), this, [this] { FileSaveAs(); }, QKeySequence::SaveAs);
+    AddExportMenu(*this, file);
     file->addAction(tr("&Close"), this, &HostWindow::FileClose);
     file->addSeparator();
     file->addAction(tr("&Quit"), this, &QWidget::close, QKeySequence::Quit);
@@ -101,6 +104,7 @@ void HostWindow::BuildMenus()
         m_host.GetDrawing().GetCamera().projection = on ? 1 : 0;
         m_view->Invalidate();
     });
+    AddExplodeLines(m_host, *m_view, view);
     m_viewsMenu = view->addMenu(tr("&Work Views"));
     connect(m_viewsMenu, &QMenu::aboutToShow, this, &HostWindow::FillViewsMenu);
 

@@ -50,6 +50,7 @@ public:
     // Where the file dialogs start while the drawing has no file: the user's folder, not the
     // working folder (a temporary one, where a saved drawing would be lost from sight).
     void SetDocumentFolder(const QString& folder) { m_documentFolder = folder; }
+    const QString& DocumentFolder() const { return m_documentFolder; }
     // A message box over the window (standard error too), the modules' windows disabled meanwhile.
     void ShowError(const QString& text);
     // Replaces the drawing by one built here (an imported file), all of it in sight.

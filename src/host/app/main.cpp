@@ -2,6 +2,7 @@
 // loaded (a module's dialogs are Qt widgets). Embedded files get their working files in a folder of
 // this process, which is the current directory while the host runs.
 #include "host/app/CommandLine.h"
+#include "host/app/HeadlessOutput.h"
 #include "host/app/HostApplication.h"
 #include "host/app/HostWindow.h"
 
@@ -55,7 +56,7 @@ QImage Picture(HostWindow& window)
 
 int Run(HostApplication& app, const CommandLine& cl, const std::string& folder, const QString& userFolder)
 {
-    const bool headless = !cl.screenshot.empty();
+    const bool headless = cl.Headless();
     HostWindow window(folder);
     window.SetDocumentFolder(userFolder);
     window.SetQuiet(headless);
@@ -96,6 +97,10 @@ int Run(HostApplication& app, const CommandLine& cl, const std::string& folder, 
             window.RunModuleCommand();
         }
     }
+    if (!cl.exportImage.empty())
+        return ExportImageHeadless(window, cl);
+    if (!cl.record.empty())
+        return RecordHeadless(window, cl);
     if (!headless) {
         app.setQuitOnLastWindowClosed(false);
         QObject::connect(&window, &HostWindow::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
@@ -123,7 +128,8 @@ int main(int argc, char** argv)
     // A screenshot needs no screen: without a display it renders offscreen, unless told otherwise.
     bool screenshot = false;
     for (int i = 1; i < argc; ++i)
-        screenshot = screenshot || std::string(argv[i]) == "--screenshot";
+        screenshot = screenshot || std::string(argv[i]) == "--screenshot" ||
+                     std::string(argv[i]) == "--export-image" || std::string(argv[i]) == "--record";
     if (screenshot && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
         !std::getenv("QT_QPA_PLATFORM"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -143,6 +149,8 @@ int main(int argc, char** argv)
     }
     cl.drawing = AbsolutePath(cl.drawing);
     cl.screenshot = AbsolutePath(cl.screenshot);
+    cl.exportImage = AbsolutePath(cl.exportImage);
+    cl.record = AbsolutePath(cl.record);
     if (cl.module && !cl.module->empty())
         cl.module = AbsolutePath(*cl.module);
 

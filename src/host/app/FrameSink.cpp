@@ -1,0 +1,53 @@
+#include "host/app/FrameSink.h"
+
+#include "host/app/PngSequence.h"
+#include "host/app/VideoEncoder.h"
+
+#include <QFileInfo>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace ostrana {
+
+std::string CannotWrite(const std::string& path, const std::string& reason)
+{
+    return "cannot write \"" + path + "\": " + reason;
+}
+
+std::string TemporaryBeside(const std::string& path, bool folder, std::string* reason)
+{
+    QFileInfo info(QString::fromLocal8Bit(path.c_str()));
+    std::string name = info.absolutePath().toLocal8Bit().toStdString() + "/." +
+                       info.fileName().toLocal8Bit().toStdString() + ".part-XXXXXX";
+    if (folder) {
+        if (::mkdtemp(name.data()))
+            return name;
+    } else {
+        int fd = ::mkstemp(name.data());
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+    }
+    if (reason)
+        *reason = std::strerror(errno);
+    return {};
+}
+
+std::unique_ptr<FrameSink> FrameSink::ForFile(const std::string& path, std::string* error)
+{
+    const QString suffix = QFileInfo(QString::fromLocal8Bit(path.c_str())).suffix().toLower();
+    if (suffix == "mp4")
+        return std::make_unique<VideoEncoder>(path, VideoEncoder::Kind::Mp4);
+    if (suffix == "webm")
+        return std::make_unique<VideoEncoder>(path, VideoEncoder::Kind::WebM);
+    if (suffix == "png")
+        return std::make_unique<PngSequence>(path);
+    if (error)
+        *error = CannotWrite(path, std::string("unknown extension (use ") + Extensions + ")");
+    return nullptr;
+}
+
+} // namespace ostrana

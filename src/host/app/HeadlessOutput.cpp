@@ -1,0 +1,106 @@
+#include "host/app/HeadlessOutput.h"
+
+#include "host/app/AnimationRecorder.h"
+#include "host/app/HostWindow.h"
+#include "host/app/ImageExport.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <cstdio>
+
+namespace ostrana {
+
+namespace {
+
+QSize AskedSize(HostWindow& window, const CommandLine& cl)
+{
+    return cl.sizeGiven ? QSize(cl.width, cl.height) : window.View().size();
+}
+
+// Nobody is there to press the module's buttons: the host presses them, found by their labels.
+QPushButton* ModuleButton(HostWindow& window, const QString& label)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != &window && w->isWindow() && w->isVisible())
+            for (QPushButton* b : w->findChildren<QPushButton*>())
+                if (b->text() == label)
+                    return b;
+    return nullptr;
+}
+
+int Failed(const std::string& message)
+{
+    std::fprintf(stderr, "ostrana-host: %s\n", message.c_str());
+    return 4;
+}
+
+} // namespace
+
+bool ApplyCommandLineView(HostWindow& window, const CommandLine& cl)
+{
+    QCoreApplication::processEvents(); // the view gets its size
+    if (!cl.view.empty() && !TurnCamera(window.GetHost().GetDrawing().GetCamera(), cl.view)) {
+        std::fprintf(stderr, "ostrana-host: unknown view \"%s\" (use %s)\n", cl.view.c_str(),
+                     StandardViewNames);
+        return false;
+    }
+    window.View().FitAll();
+    window.View().Rendered();
+    return true;
+}
+
+int ExportImageHeadless(HostWindow& window, const CommandLine& cl)
+{
+    if (!ApplyCommandLineView(window, cl))
+        return 1;
+    ImageExportOptions options;
+    options.size = AskedSize(window, cl);
+    std::string error;
+    if (!ExportImage(window.GetHost(), window.View(), cl.exportImage, options, &error))
+        return Failed(error);
+    std::printf("image %s: %dx%d\n", cl.exportImage.c_str(), options.size.width(), options.size.height());
+    return 0;
+}
+
+int RecordHeadless(HostWindow& window, const CommandLine& cl)
+{
+    if (!ApplyCommandLineView(window, cl))
+        return 1;
+    QPushButton* play = ModuleButton(window, ">");
+    QPushButton* stop = ModuleButton(window, "Stop");
+    if (!play || !stop)
+        return Failed("the module's dialog with its play and stop buttons is not open");
+
+    AnimationRecorder recorder(window.GetHost(), window.View());
+    AnimationRecorder::Options options;
+    options.path = cl.record;
+    options.size = AskedSize(window, cl);
+    options.framesPerSecond = cl.framesPerSecond;
+    bool written = false;
+    int frames = 0;
+    QString text;
+    QObject::connect(&recorder, &AnimationRecorder::Progress, [&](int n, int) { frames = n; });
+    QObject::connect(&recorder, &AnimationRecorder::Finished, [&](bool ok, const QString& t) {
+        written = ok;
+        text = t;
+        // The cycle is recorded: the run ends at its next step, as if the user pressed Stop.
+        QMetaObject::invokeMethod(stop, "click", Qt::QueuedConnection);
+    });
+    std::string error;
+    if (!recorder.Arm(options, &error))
+        return Failed(error);
+    // A module that never stops ends anyway, a little after the frames are taken.
+    window.GetHost().SetDynamicStepLimit(options.frames + 50);
+    play->click(); // the whole run happens in here
+    QCoreApplication::processEvents();
+    if (recorder.Armed())
+        recorder.Cancel(); // the run ended before the recording did anything more
+    if (!written)
+        return Failed(text.isEmpty() ? "the run ended before a frame was drawn"
+                                     : text.toLocal8Bit().toStdString());
+    std::printf("recorded %s: %d frames, %dx%d at %d a second\n", cl.record.c_str(), frames,
+                options.size.width(), options.size.height(), options.framesPerSecond);
+    return 0;
+}
+
+} // namespace ostrana

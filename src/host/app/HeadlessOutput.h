@@ -1,0 +1,18 @@
+// The command line's exports without a display: --export-image writes the view's picture,
+// --record plays one cycle of the module's animation into a film. Both return the process's exit
+// code (0 written; 4 not, with the message on standard error) and leave the drawing untouched.
+#pragma once
+
+#include "host/app/CommandLine.h"
+
+namespace ostrana {
+
+class HostWindow;
+
+// Turns the camera to --view (when given) and fits the drawing; false for an unknown direction.
+bool ApplyCommandLineView(HostWindow& window, const CommandLine& cl);
+int ExportImageHeadless(HostWindow& window, const CommandLine& cl);
+// The module's dialog must be open: its play button starts the run that is recorded.
+int RecordHeadless(HostWindow& window, const CommandLine& cl);
+
+} // namespace ostrana

@@ -1,0 +1,136 @@
+#include "host/app/ImageExport.h"
+
+#include "host/app/DrawingView.h"
+#include "host/app/ExplodeLineOverlay.h"
+#include "host/app/FrameSink.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QImageWriter>
+#include <QPainter>
+#include <QSpinBox>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace ostrana {
+
+bool ExportImage(Host& host, DrawingView& view, const std::string& path, const ImageExportOptions& options,
+                 std::string* error)
+{
+    auto fail = [&](const std::string& reason) {
+        if (error)
+            *error = CannotWrite(path, reason);
+        return false;
+    };
+    if (QFileInfo(QString::fromLocal8Bit(path.c_str())).suffix().toLower() != "png")
+        return fail("unknown extension (use png)");
+    const QSize size = options.size.isEmpty() ? view.size() : options.size;
+    if (size.width() < 1 || size.height() < 1 || size.width() > Renderer::MaxImageSide ||
+        size.height() > Renderer::MaxImageSide)
+        return fail("a picture is 1 to " + std::to_string(Renderer::MaxImageSide) + " pixels a side");
+
+    // Dark explode lines over a light page; the view's own colour comes back afterwards.
+    SetExplodeLineColour(host, view, ExplodeLinePrintColour);
+    QImage picture = view.RenderToImage(size, true);
+    SetExplodeLineColour(host, view, ExplodeLineColour);
+    if (picture.isNull())
+        return fail("not enough memory for a picture of " + std::to_string(size.width()) + " x " +
+                    std::to_string(size.height()));
+    if (!options.transparent) {
+        QImage page(size, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        painter.drawImage(0, 0, picture);
+        painter.end();
+        picture = std::move(page);
+    }
+
+    std::string reason;
+    const std::string temporary = TemporaryBeside(path, false, &reason);
+    if (temporary.empty())
+        return fail(reason);
+    QImageWriter writer(QString::fromLocal8Bit(temporary.c_str()), "png");
+    errno = 0;
+    if (!writer.write(picture)) {
+        reason = errno ? std::strerror(errno) : writer.errorString().toStdString();
+        std::remove(temporary.c_str());
+        return fail(reason);
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        reason = std::strerror(errno);
+        std::remove(temporary.c_str());
+        return fail(reason);
+    }
+    return true;
+}
+
+bool TurnCamera(Camera& camera, const std::string& name)
+{
+    struct Side {
+        const char* name;
+        Vec3 towardsEye, up;
+    };
+    static const Side sides[] = {
+        {"iso", {1, -1, 1}, {0, 0, 1}},     {"front", {0, -1, 0}, {0, 0, 1}}, {"back", {0, 1, 0}, {0, 0, 1}},
+        {"left", {-1, 0, 0}, {0, 0, 1}},    {"right", {1, 0, 0}, {0, 0, 1}},  {"top", {0, 0, 1}, {0, 1, 0}},
+        {"bottom", {0, 0, -1}, {0, -1, 0}},
+    };
+    for (const Side& s : sides)
+        if (name == s.name) {
+            const double distance = std::max((camera.eye - camera.target).Length(), 1.0);
+            camera.eye = camera.target + s.towardsEye.Normalised() * distance;
+            camera.up = s.up;
+            return true;
+        }
+    return false;
+}
+
+bool ExportImageInteractively(Host& host, DrawingView& view, QWidget* parent, const QString& folder,
+                              std::string* error)
+{
+    QString path;
+    ImageExportOptions options;
+    bool accepted = false;
+    host.RunModal([&] {
+        path = QFileDialog::getSaveFileName(parent, QObject::tr("Export Image"), folder,
+                                            QObject::tr("PNG pictures (*.png)"));
+        if (path.isEmpty())
+            return;
+        if (QFileInfo(path).suffix().isEmpty())
+            path += ".png";
+        QDialog dialog(parent);
+        dialog.setWindowTitle(QObject::tr("Image Size"));
+        auto* form = new QFormLayout(&dialog);
+        auto* width = new QSpinBox(&dialog);
+        auto* height = new QSpinBox(&dialog);
+        for (QSpinBox* box : {width, height})
+            box->setRange(16, Renderer::MaxImageSide);
+        width->setValue(view.width());
+        height->setValue(view.height());
+        auto* transparent = new QCheckBox(QObject::tr("Transparent background (else white)"), &dialog);
+        form->addRow(QObject::tr("Width (pixels)"), width);
+        form->addRow(QObject::tr("Height (pixels)"), height);
+        form->addRow(transparent);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        form->addRow(buttons);
+        accepted = dialog.exec() == QDialog::Accepted;
+        options.size = QSize(width->value(), height->value());
+        options.transparent = transparent->isChecked();
+    });
+    if (!accepted) {
+        if (error)
+            error->clear();
+        return false;
+    }
+    return ExportImage(host, view, path.toLocal8Bit().toStdString(), options, error);
+}
+
+} // namespace ostrana

@@ -1,0 +1,38 @@
+// File > Export > Image and --export-image: the view's picture as a PNG file at any size up to
+// 8192 px a side, on white or on nothing (transparent), explode lines dark as on paper. The file
+// is written under a temporary name and renamed when complete, so a failed export leaves nothing.
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <string>
+
+class QWidget;
+
+namespace ostrana {
+
+class DrawingView;
+class Host;
+struct Camera;
+
+struct ImageExportOptions {
+    QSize size;               // empty: the view's size
+    bool transparent = false; // else white
+};
+
+// false with a message naming the file and the reason.
+bool ExportImage(Host& host, DrawingView& view, const std::string& path, const ImageExportOptions& options,
+                 std::string* error);
+
+// The names of the standard directions --view takes.
+inline constexpr const char* StandardViewNames = "iso, front, back, left, right, top, bottom";
+// Turns the camera to look from that side at its target (front looks along +y, top down along -z);
+// false for a name it does not know.
+bool TurnCamera(Camera& camera, const std::string& name);
+
+// The menu's dialog: asks for the file, the size and the background (the host's modal dialogs
+// bracketed for the modules), then exports. False when cancelled (error empty) or failed.
+bool ExportImageInteractively(Host& host, DrawingView& view, QWidget* parent, const QString& folder,
+                              std::string* error);
+
+} // namespace ostrana
