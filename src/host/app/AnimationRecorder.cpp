@@ -27,12 +27,6 @@ bool AnimationRecorder::Arm(const Options& options, std::string* error)
     std::unique_ptr<FrameSink> sink = FrameSink::ForFile(options.path, error);
     if (!sink || !sink->Open(m_options.size, m_options.framesPerSecond, error))
         return false;
-    const QImage first = m_view.RenderToImage(m_options.size, false);
-    if (first.isNull() || !sink->Add(first, error)) {
-        if (first.isNull() && error)
-            *error = CannotWrite(options.path, "no picture of that size");
-        return false;
-    }
     m_sink = std::move(sink);
     m_runSeen = false;
     emit Progress(m_sink->Frames(), m_options.frames);
@@ -53,18 +47,36 @@ void AnimationRecorder::OnFrame()
 {
     if (!m_sink || !m_host.InDynamicLoop())
         return;
-    m_runSeen = true;
     std::string error;
-    const QImage picture = m_view.RenderToImage(m_options.size, false);
-    if (picture.isNull())
-        return Fail(CannotWrite(m_sink->Path(), "no picture of that size"));
-    if (!m_sink->Add(picture, &error))
-        return Fail(error);
+    if (!m_runSeen) {
+        // A run draws its first frame a step away from the rest: the film starts at the rest, a
+        // picture of every entity at its place (which the run has not changed).
+        m_runSeen = true;
+        WorkView rest;
+        rest.viewRecord = m_host.GetDrawing().GetCamera().Record();
+        for (const auto& [serial, e] : m_host.GetDrawing().Entities())
+            rest.snapshot.push_back(ViewSnapshotEntry{serial, e.placement, e.visible, {}});
+        if (!Take(m_view.RenderToImage(m_options.size, false, &rest)))
+            return;
+    }
+    if (!Take(m_view.RenderToImage(m_options.size, false)))
+        return;
     emit Progress(m_sink->Frames(), m_options.frames);
     if (m_sink->Frames() >= m_options.frames)
         End();
     else
         m_afterRun.start();
+}
+
+bool AnimationRecorder::Take(const QImage& picture)
+{
+    std::string error;
+    if (picture.isNull())
+        error = CannotWrite(m_sink->Path(), "no picture of that size");
+    else if (m_sink->Add(picture, &error))
+        return true;
+    Fail(error);
+    return false;
 }
 
 void AnimationRecorder::End()

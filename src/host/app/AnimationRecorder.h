@@ -1,7 +1,8 @@
 // File > Export > Animation and --record: records the next run of the module's dynamic loop. Armed,
-// it takes the view's picture at once as the first frame (the assembly at rest, 0 %), then one
-// picture per frame the view draws during the run, until a cycle is complete (0 to 99 %: 100
-// pictures) or the run ends; then the file is finished. Cancel, or a failed write, leaves no file.
+// it waits for the run; its first frame brings the picture of the assembly at rest (0 %) and the
+// frame itself, then every frame the view draws adds one, until a cycle is complete (0 to 99 %:
+// 100 pictures) or the run ends; then the file is finished. Cancel, or a failed write, leaves no
+// file.
 #pragma once
 
 #include "host/app/FrameSink.h"
@@ -30,7 +31,7 @@ public:
     AnimationRecorder(Host& host, DrawingView& view, QObject* parent = nullptr);
     ~AnimationRecorder() override;
 
-    // Opens the file and takes the first picture. False with a message naming the file and why.
+    // Opens the file. False with a message naming the file and why.
     bool Arm(const Options& options, std::string* error);
     // Ends the recording without a file.
     void Cancel();
@@ -45,6 +46,7 @@ signals:
 
 private:
     void OnFrame();
+    bool Take(const QImage& picture);
     void End();
     void Fail(const std::string& message);
 

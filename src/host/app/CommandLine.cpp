@@ -8,7 +8,8 @@ const char* CommandLine::Usage()
 {
     return "usage: ostrana-host [DRAWING.prt] [--module PATH | --no-module] [--run-command]\n"
            "                    [--screenshot FILE.png | --export-image FILE.png | --record FILE.mp4]\n"
-           "                    [--size WIDTHxHEIGHT] [--view iso|front|back|left|right|top|bottom]\n"
+           "                    [--size WIDTHxHEIGHT] [--view "
+           "iso|front|back|left|right|top|bottom|WORKVIEW]\n"
            "                    [--fps N]\n";
 }
 
@@ -46,7 +47,8 @@ bool CommandLine::Parse(const std::vector<std::string>& args, CommandLine& out, 
             out.runCommand = true; // a run needs the module's dialog
         } else if (a == "--view") {
             if (!value(out.view) || out.view.empty())
-                return fail("--view needs a direction: iso, front, back, left, right, top or bottom");
+                return fail(
+                    "--view needs a direction (iso, front, back, left, right, top, bottom) or a work view");
         } else if (a == "--fps") {
             std::string rate;
             char tail = 0;

@@ -1,12 +1,12 @@
 // What the desktop host is asked to do on its command line:
 //   ostrana-host [DRAWING] [--module PATH | --no-module] [--run-command]
 //                [--screenshot FILE | --export-image FILE.png | --record FILE.mp4|.webm|.png]
-//                [--size WxH] [--view iso|front|back|left|right|top|bottom] [--fps N]
+//                [--size WxH] [--view iso|front|back|left|right|top|bottom|WORKVIEW] [--fps N]
 // Without --module the module is ../lib/Splinta.so next to the executable; --no-module loads none.
 // --run-command starts the module's command once the drawing is open. --screenshot renders one
 // frame after that, writes it as a PNG and quits. --export-image writes the view alone (white
 // background), --record starts the module's command, plays one cycle of its animation into a film
-// and quits; both at --size and seen from --view.
+// and quits; both at --size and seen from --view (a direction, or a work view of the drawing).
 #pragma once
 
 #include <optional>

@@ -122,8 +122,13 @@ void DrawingView::PaintNow()
 
 QImage DrawingView::RenderToImage(QSize size, bool transparentBackground)
 {
+    return RenderToImage(size, transparentBackground, ShownWorkView());
+}
+
+QImage DrawingView::RenderToImage(QSize size, bool transparentBackground, const WorkView* picture)
+{
     Rendered(); // the camera and marks of the view as it stands
-    return m_renderer->RenderToImage(m_host, size, transparentBackground, ShownWorkView());
+    return m_renderer->RenderToImage(m_host, size, transparentBackground, picture);
 }
 
 void DrawingView::paintEvent(QPaintEvent*)

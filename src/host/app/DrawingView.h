@@ -34,6 +34,8 @@ public:
     // overlay lines of the view, without the preselection and the axis triad. Null when the size is
     // out of range.
     QImage RenderToImage(QSize size, bool transparentBackground);
+    // The same with another picture than the one shown: a work view's (nullptr: the model).
+    QImage RenderToImage(QSize size, bool transparentBackground, const WorkView* picture);
 
     // What the user sees at a pixel of the widget.
     uint32_t EntityAt(QPoint pixel, int radius = 4);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ostrana {
@@ -27,6 +28,10 @@ std::string TemporaryBeside(const std::string& path, bool folder, std::string* r
     } else {
         int fd = ::mkstemp(name.data());
         if (fd >= 0) {
+            // The file keeps these permissions when it is renamed: the usual ones, not mkstemp's.
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            ::fchmod(fd, 0666 & ~mask);
             ::close(fd);
             return name;
         }

@@ -36,22 +36,33 @@ int Failed(const std::string& message)
 
 } // namespace
 
-bool ApplyCommandLineView(HostWindow& window, const CommandLine& cl)
+bool ApplyCommandLineView(HostWindow& window, const CommandLine& cl, bool workViewPicture)
 {
     QCoreApplication::processEvents(); // the view gets its size
-    if (!cl.view.empty() && !TurnCamera(window.GetHost().GetDrawing().GetCamera(), cl.view)) {
-        std::fprintf(stderr, "ostrana-host: unknown view \"%s\" (use %s)\n", cl.view.c_str(),
-                     StandardViewNames);
-        return false;
+    Drawing& d = window.GetHost().GetDrawing();
+    if (cl.view.empty() || TurnCamera(d.GetCamera(), cl.view)) {
+        window.View().FitAll();
+        window.View().Rendered();
+        return true;
     }
-    window.View().FitAll();
-    window.View().Rendered();
-    return true;
+    // A work view of the drawing shows its own picture, seen from its own camera.
+    for (const ViewLayout& layout : d.Layouts())
+        if (const WorkView* v = layout.Find(cl.view)) {
+            if (workViewPicture)
+                window.View().ShowWorkView(layout.name, cl.view);
+            else
+                d.GetCamera().FromRecord(v->viewRecord.data());
+            window.View().Rendered();
+            return true;
+        }
+    std::fprintf(stderr, "ostrana-host: unknown view \"%s\" (use %s or a work view's name)\n",
+                 cl.view.c_str(), StandardViewNames);
+    return false;
 }
 
 int ExportImageHeadless(HostWindow& window, const CommandLine& cl)
 {
-    if (!ApplyCommandLineView(window, cl))
+    if (!ApplyCommandLineView(window, cl, true))
         return 1;
     ImageExportOptions options;
     options.size = AskedSize(window, cl);
@@ -64,7 +75,7 @@ int ExportImageHeadless(HostWindow& window, const CommandLine& cl)
 
 int RecordHeadless(HostWindow& window, const CommandLine& cl)
 {
-    if (!ApplyCommandLineView(window, cl))
+    if (!ApplyCommandLineView(window, cl, false))
         return 1;
     QPushButton* play = ModuleButton(window, ">");
     QPushButton* stop = ModuleButton(window, "Stop");

@@ -9,8 +9,10 @@ namespace ostrana {
 
 class HostWindow;
 
-// Turns the camera to --view (when given) and fits the drawing; false for an unknown direction.
-bool ApplyCommandLineView(HostWindow& window, const CommandLine& cl);
+// --view: a direction turns the camera and fits the drawing (so does no --view); a work view shows
+// its picture, or lends its camera to the model when workViewPicture is false (a film shows the run).
+// False for a name that is neither.
+bool ApplyCommandLineView(HostWindow& window, const CommandLine& cl, bool workViewPicture);
 int ExportImageHeadless(HostWindow& window, const CommandLine& cl);
 // The module's dialog must be open: its play button starts the run that is recorded.
 int RecordHeadless(HostWindow& window, const CommandLine& cl);
