@@ -43,8 +43,11 @@ QAction* AddExplodeLines(Host& host, DrawingView& view, QMenu* viewMenu)
     action->setCheckable(true);
     QObject::connect(viewMenu, &QMenu::aboutToShow, action,
                      [&host, action] { action->setChecked(host.GetDrawing().ShowsExplodeLines()); });
-    QObject::connect(action, &QAction::triggered, action, [&host, &view](bool on) {
-        host.GetDrawing().SetShowExplodeLines(on);
+    // Each choice turns the drawing's setting over, whatever the check mark showed last.
+    QObject::connect(action, &QAction::triggered, action, [&host, &view, action] {
+        Drawing& d = host.GetDrawing();
+        d.SetShowExplodeLines(!d.ShowsExplodeLines());
+        action->setChecked(d.ShowsExplodeLines());
         view.Invalidate();
     });
     return action;

@@ -3,10 +3,12 @@
 #include "host/app/PngSequence.h"
 #include "host/app/VideoEncoder.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +41,45 @@ std::string TemporaryBeside(const std::string& path, bool folder, std::string* r
     if (reason)
         *reason = std::strerror(errno);
     return {};
+}
+
+bool WritePng(const QImage& picture, const std::string& path, std::string* reason)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "PNG")) {
+        if (reason)
+            *reason = "the picture cannot be made into a PNG";
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (reason)
+            *reason = std::strerror(errno);
+        return false;
+    }
+    const char* at = bytes.constData();
+    size_t left = static_cast<size_t>(bytes.size());
+    while (left > 0) {
+        const ssize_t n = ::write(fd, at, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (reason)
+                *reason = std::strerror(n < 0 ? errno : ENOSPC);
+            ::close(fd);
+            return false;
+        }
+        at += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0) {
+        if (reason)
+            *reason = std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 std::unique_ptr<FrameSink> FrameSink::ForFile(const std::string& path, std::string* error)

@@ -43,6 +43,9 @@ protected:
 
 // "cannot write \"PATH\": REASON", the one shape of every export message.
 std::string CannotWrite(const std::string& path, const std::string& reason);
+// The picture as PNG, written whole to a new file of that name: false with the system's reason when
+// any byte did not reach the disk (a full disk shows here; the image writers do not tell).
+bool WritePng(const QImage& picture, const std::string& path, std::string* reason);
 // A new, empty temporary file (or folder) in the folder of path, named after it; empty with the
 // reason (the system's words) when the folder cannot take it.
 std::string TemporaryBeside(const std::string& path, bool folder, std::string* reason);

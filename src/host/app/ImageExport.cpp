@@ -10,7 +10,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
-#include <QImageWriter>
 #include <QPainter>
 #include <QSpinBox>
 #include <algorithm>
@@ -55,10 +54,7 @@ bool ExportImage(Host& host, DrawingView& view, const std::string& path, const I
     const std::string temporary = TemporaryBeside(path, false, &reason);
     if (temporary.empty())
         return fail(reason);
-    QImageWriter writer(QString::fromLocal8Bit(temporary.c_str()), "png");
-    errno = 0;
-    if (!writer.write(picture)) {
-        reason = errno ? std::strerror(errno) : writer.errorString().toStdString();
+    if (!WritePng(picture, temporary, &reason)) {
         std::remove(temporary.c_str());
         return fail(reason);
     }

@@ -49,10 +49,8 @@ bool PngSequence::Add(const QImage& frame, std::string* error)
                                  .fileName()
                                  .toLocal8Bit()
                                  .toStdString();
-    errno = 0;
-    if (!picture.save(QString::fromLocal8Bit(name.c_str()), "PNG")) {
-        // The image writer gives no reason; the system's last word is the likely one (a full disk).
-        const std::string reason = errno ? std::strerror(errno) : "the picture could not be written";
+    std::string reason;
+    if (!WritePng(picture, name, &reason)) {
         std::remove(name.c_str());
         Abandon();
         if (error)

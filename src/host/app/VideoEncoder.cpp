@@ -74,6 +74,8 @@ bool VideoEncoder::Open(QSize size, int framesPerSecond, std::string* error)
     m_codec->framerate = AVRational{framesPerSecond, 1};
     m_codec->pix_fmt = AV_PIX_FMT_YUV420P;
     m_codec->gop_size = framesPerSecond;
+    // No frames referring forward: players and editors then see every frame from the first.
+    m_codec->max_b_frames = 0;
     if (m_format->oformat->flags & AVFMT_GLOBALHEADER)
         m_codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (m_kind == Kind::Mp4) {
@@ -114,6 +116,9 @@ bool VideoEncoder::Drain(std::string* error)
             return true;
         if (r < 0)
             return Fail(Reason(r), error);
+        // Every frame lasts one tick; without it the container cuts the last frame off its length.
+        if (m_packet->duration == 0)
+            m_packet->duration = 1;
         av_packet_rescale_ts(m_packet, m_codec->time_base, m_stream->time_base);
         m_packet->stream_index = m_stream->index;
         r = av_interleaved_write_frame(m_format, m_packet);
