@@ -96,8 +96,12 @@ const Renderer& DrawingView::Rendered()
     }
     // A GL surface draws only once it has been shown; until then the frame stays out of date.
     if ((m_dirty || m_renderedSize != size()) && (!m_surface || m_surface->isValid())) {
-        if (m_overlaySource)
-            m_renderer->SetOverlayPolylines(m_overlaySource(ShownWorkView()));
+        if (m_overlaySource) {
+            std::vector<OverlayPolyline> lines = m_overlayLines;
+            for (OverlayPolyline& line : m_overlaySource(ShownWorkView()))
+                lines.push_back(std::move(line));
+            m_renderer->SetOverlayPolylines(std::move(lines));
+        }
         m_renderer->Render(m_host, width(), height(), ShownWorkView());
         m_renderedSize = size();
         m_dirty = false;
@@ -245,7 +249,8 @@ void DrawingView::SetDisplayMode(DisplayMode mode)
 
 void DrawingView::SetOverlayPolylines(std::vector<OverlayPolyline> lines)
 {
-    m_renderer->SetOverlayPolylines(std::move(lines));
+    m_overlayLines = std::move(lines);
+    m_renderer->SetOverlayPolylines(m_overlayLines);
     Invalidate();
 }
 

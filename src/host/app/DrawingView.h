@@ -61,7 +61,7 @@ public:
     DisplayMode GetDisplayMode() const { return m_renderer->GetDisplayMode(); }
     // Dashed lines in world coordinates over the drawing (explode lines); not picked.
     void SetOverlayPolylines(std::vector<OverlayPolyline> lines);
-    // Asked before every frame for the overlay lines of what it shows (the work view shown, nullptr
+    // Asked before every frame for more overlay lines, of what it shows (the work view shown, nullptr
     // for the model), so that lines which follow the drawing (explode lines) need no one to set them.
     using OverlaySource = std::function<std::vector<OverlayPolyline>(const WorkView*)>;
     void SetOverlaySource(OverlaySource source);
@@ -92,6 +92,7 @@ private:
     std::unique_ptr<Renderer> m_renderer;
     QOpenGLWidget* m_surface = nullptr; // the GL renderer's; none for the software one
     OverlaySource m_overlaySource;
+    std::vector<OverlayPolyline> m_overlayLines; // the lines set, shown before the source's
     bool m_dirty = true;
     QSize m_renderedSize; // of the last frame
     bool m_fitPending = false;
