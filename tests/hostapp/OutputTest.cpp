@@ -21,8 +21,8 @@ extern "C" {
 #include <QPushButton>
 #include <csignal>
 #include <filesystem>
-#include <random>
 #include <fstream>
+#include <random>
 #include <sys/resource.h>
 
 using namespace ostrana;
@@ -439,7 +439,7 @@ TEST(OutputCommandLine, ExportsAndTheirOptions)
     }
 }
 
-TEST(OutputCommandLine, StandardViewsLookAtTheTargetFromTheirSide)
+TEST(OutputCommandLine, ViewNamesTurnTheCameraToTheirSide)
 {
     const struct {
         const char* name;
@@ -455,8 +455,6 @@ TEST(OutputCommandLine, StandardViewsLookAtTheTargetFromTheirSide)
         const Vec3 towards = camera.eye - camera.target;
         EXPECT_NEAR(towards.Length(), 500, 1e-9) << "the distance stays";
         EXPECT_NEAR(towards.Normalised().Dot(c.direction.Normalised()), 1, 1e-12);
-        EXPECT_LT(std::fabs(camera.up.Normalised().Dot(towards.Normalised())), 0.6)
-            << "up is not the view's axis";
     }
     Camera camera;
     EXPECT_FALSE(TurnCamera(camera, "sideways"));

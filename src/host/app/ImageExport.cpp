@@ -3,6 +3,7 @@
 #include "host/app/DrawingView.h"
 #include "host/app/ExplodeLineOverlay.h"
 #include "host/app/FrameSink.h"
+#include "host/app/StandardViews.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -68,20 +69,16 @@ bool ExportImage(Host& host, DrawingView& view, const std::string& path, const I
 
 bool TurnCamera(Camera& camera, const std::string& name)
 {
-    struct Side {
+    static const struct {
         const char* name;
-        Vec3 towardsEye, up;
-    };
-    static const Side sides[] = {
-        {"iso", {1, -1, 1}, {0, 0, 1}},     {"front", {0, -1, 0}, {0, 0, 1}}, {"back", {0, 1, 0}, {0, 0, 1}},
-        {"left", {-1, 0, 0}, {0, 0, 1}},    {"right", {1, 0, 0}, {0, 0, 1}},  {"top", {0, 0, 1}, {0, 1, 0}},
-        {"bottom", {0, 0, -1}, {0, -1, 0}},
-    };
-    for (const Side& s : sides)
-        if (name == s.name) {
-            const double distance = std::max((camera.eye - camera.target).Length(), 1.0);
-            camera.eye = camera.target + s.towardsEye.Normalised() * distance;
-            camera.up = s.up;
+        StandardView view;
+    } names[] = {{"iso", StandardView::Isometric}, {"front", StandardView::Front},
+                 {"back", StandardView::Back},     {"left", StandardView::Left},
+                 {"right", StandardView::Right},   {"top", StandardView::Top},
+                 {"bottom", StandardView::Bottom}};
+    for (const auto& n : names)
+        if (name == n.name) {
+            TurnToStandardView(camera, n.view);
             return true;
         }
     return false;

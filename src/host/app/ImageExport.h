@@ -26,8 +26,7 @@ bool ExportImage(Host& host, DrawingView& view, const std::string& path, const I
 
 // The names of the standard directions --view takes.
 inline constexpr const char* StandardViewNames = "iso, front, back, left, right, top, bottom";
-// Turns the camera to look from that side at its target (front looks along +y, top down along -z);
-// false for a name it does not know.
+// The standard view of that name (StandardViews.h) on the camera; false for a name it does not know.
 bool TurnCamera(Camera& camera, const std::string& name);
 
 // The menu's dialog: asks for the file, the size and the background (the host's modal dialogs
