@@ -18,7 +18,12 @@ extern "C" {
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
+#include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -403,6 +408,86 @@ TEST_F(ModuleRunTest, AHeadlessRecordingIsOneCycleOfTheRunAtTheAskedSize)
     QApplication::processEvents();
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(FilesIn(Folder()), (std::vector<std::string>{"exploded.prt", "run.mp4"}));
+}
+
+// Answers the host's modal dialogs as they come: the file dialog with the path, the size dialog
+// with the values (spin boxes in order), each OK.
+class DialogAnswers : public QObject {
+public:
+    DialogAnswers(std::string path, std::vector<int> values)
+        : m_path(std::move(path)), m_values(std::move(values))
+    {
+        connect(&m_timer, &QTimer::timeout, this, &DialogAnswers::Answer);
+        m_timer.start(5);
+    }
+    int answered = 0;
+
+private:
+    void Answer()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == m_last)
+            return;
+        m_last = modal;
+        if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+            files->selectFile(QString::fromStdString(m_path));
+            QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+        } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            const auto boxes = dialog->findChildren<QSpinBox*>();
+            for (int i = 0; i < boxes.size() && i < static_cast<int>(m_values.size()); ++i)
+                boxes[i]->setValue(m_values[i]);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        }
+        ++answered;
+    }
+    std::string m_path;
+    std::vector<int> m_values;
+    QTimer m_timer;
+    QWidget* m_last = nullptr;
+};
+
+QAction* ExportAction(HostWindow& window, const QString& text)
+{
+    auto* menu = window.findChild<QMenu*>("exportMenu");
+    if (menu)
+        for (QAction* a : menu->actions())
+            if (a->text() == text)
+                return a;
+    ADD_FAILURE() << "no File > Export > " << text.toStdString();
+    return nullptr;
+}
+
+TEST_F(ModuleRunTest, ThePictureAndTheFilmComeOutOfTheExportMenu)
+{
+    {
+        DialogAnswers answers(File("menu.png"), {200, 150});
+        ExportAction(Window(), "&Image...")->trigger();
+        EXPECT_EQ(answers.answered, 2) << "the file, then the size";
+    }
+    EXPECT_EQ(QImage(QString::fromStdString(File("menu.png"))).size(), QSize(200, 150));
+
+    {
+        DialogAnswers answers(File("menu.webm"), {64, 48, 20});
+        ExportAction(Window(), "&Animation...")->trigger();
+        EXPECT_EQ(answers.answered, 2) << "the file, then size and pace";
+    }
+    auto* progress = Window().findChild<QProgressDialog*>();
+    ASSERT_NE(progress, nullptr) << "the recording shows its progress";
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_FALSE(std::filesystem::exists(File("menu.webm"))) << "armed: waits for the run";
+    int frame = 0;
+    QObject::connect(&Window().View(), &DrawingView::FrameDrawn, &Window(), [&] {
+        if (++frame == 30)
+            EXPECT_EQ(progress->value(), 31) << "the rest and 30 frames";
+        if (frame == 105)
+            Button("Stop")->click();
+    });
+    Button(">")->click();
+    QApplication::processEvents();
+    const Decoded d = Decode(File("menu.webm"));
+    EXPECT_EQ(d.error, "");
+    EXPECT_EQ(d.frames, 100);
+    EXPECT_EQ(QSize(d.width, d.height), QSize(64, 48));
 }
 
 TEST(OutputCommandLine, ExportsAndTheirOptions)
