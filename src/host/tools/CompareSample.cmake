@@ -1,5 +1,5 @@
 # Makes the sample again into OUT and fails unless it is byte for byte the committed SAMPLE.
-execute_process(COMMAND ${GENERATOR} gearbox-exploded ${OUT} RESULT_VARIABLE rc)
+execute_process(COMMAND ${GENERATOR} ${OUT} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the generator failed (${rc})")
 endif()
