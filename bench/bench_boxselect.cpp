@@ -5,6 +5,7 @@
 // handed over by a scripted interaction at once: the module's own share of the work. The box's
 // part is the query over every body's mesh and one frame of the view showing the selection.
 #include "BenchTable.h"
+#include "OffscreenBench.h"
 #include "host/app/HostApplication.h"
 #include "host/app/HostWindow.h"
 #include "host/core/SampleAssembly.h"
@@ -202,20 +203,7 @@ BENCHMARK(ScriptedAnswerToGrid)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(be
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    qputenv("QT_FONT_DPI", "96");
-    support::TempFolder profile("splinta-bench-profile");
-    setenv("XDG_CONFIG_HOME", profile.Path().c_str(), 1);
-    const std::filesystem::path start = std::filesystem::current_path();
-    int qtArgc = 1;
-    char name[] = "bench_boxselect";
-    char* qtArgv[] = {name, nullptr};
-    ostrana::HostApplication app(qtArgc, qtArgv);
-    RegisterExplodeDataDialog();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_scenes.clear(); // the windows go before the application
-    std::filesystem::current_path(start);
-    return 0;
+    return benchhost::RunOffscreenBenchmarks<ostrana::HostApplication>(argc, argv, [] {
+        g_scenes.clear(); // the windows go before the application
+    });
 }

@@ -8,6 +8,7 @@
 // at a time, so a switch hands it to the other host and opens the dialog there afresh (outside the
 // timing).
 #include "BenchTable.h"
+#include "OffscreenBench.h"
 #include "host/core/Host.h"
 #include "host/core/SampleAssembly.h"
 #include "host/core/ScriptedInteraction.h"
@@ -307,25 +308,9 @@ BENCHMARK(Close)->Apply(Sizes);
 
 int main(int argc, char** argv)
 {
-    // Offscreen, at the dialog units' 96 dpi, with a profile of its own.
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    qputenv("QT_FONT_DPI", "96");
-    support::TempFolder profile("splinta-bench-profile");
-    setenv("XDG_CONFIG_HOME", profile.Path().c_str(), 1);
-    const std::filesystem::path start = std::filesystem::current_path();
-    int qtArgc = 1;
-    char name[] = "bench_dialog";
-    char* qtArgv[] = {name, nullptr};
-    QApplication app(qtArgc, qtArgv);
-    fw::TestResponder responder; // message boxes and the save dialog answer without a window
-    RegisterExplodeDataDialog();
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (g_active != nullptr)
-        g_active->Leave();
-    Scenes().clear();
-    std::filesystem::current_path(start);
-    return 0;
+    return benchhost::RunOffscreenBenchmarks<QApplication>(argc, argv, [] {
+        if (g_active != nullptr)
+            g_active->Leave();
+        Scenes().clear();
+    });
 }

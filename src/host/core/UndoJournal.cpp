@@ -102,18 +102,24 @@ bool UndoJournal::Undo(Drawing& drawing)
     return true;
 }
 
+void UndoJournal::MoveStep(Drawing& drawing, std::vector<Step>& from, std::vector<Step>& to)
+{
+    // Reverting a step gives the step that reverts the revert; it keeps the name the step had.
+    Step step = std::move(from.back());
+    from.pop_back();
+    Step back;
+    back.name = Describe(step, drawing);
+    back.source = step.source;
+    back.before = Revert(drawing, step);
+    to.push_back(std::move(back));
+    ++m_revision;
+}
+
 bool UndoJournal::UndoStep(Drawing& drawing)
 {
     if (!CanUndo())
         return false;
-    Step step = std::move(m_steps.back());
-    m_steps.pop_back();
-    Step redo;
-    redo.name = Describe(step, drawing);
-    redo.source = step.source;
-    redo.before = Revert(drawing, step);
-    m_redo.push_back(std::move(redo));
-    ++m_revision;
+    MoveStep(drawing, m_steps, m_redo);
     return true;
 }
 
@@ -121,14 +127,7 @@ bool UndoJournal::RedoStep(Drawing& drawing)
 {
     if (!CanRedo())
         return false;
-    Step redo = std::move(m_redo.back());
-    m_redo.pop_back();
-    Step step;
-    step.name = redo.name;
-    step.source = redo.source;
-    step.before = Revert(drawing, redo);
-    m_steps.push_back(std::move(step));
-    ++m_revision;
+    MoveStep(drawing, m_redo, m_steps);
     return true;
 }
 

@@ -60,6 +60,7 @@ private:
     static std::string Describe(const Step& step, const Drawing& drawing);
     void Record(uint64_t serial, std::optional<Entity> before);
     void Finish(Step step);
+    void MoveStep(Drawing& drawing, std::vector<Step>& from, std::vector<Step>& to);
     std::string Source() const { return m_source ? m_source() : std::string(); }
 
     std::vector<Step> m_steps;
