@@ -65,8 +65,8 @@ AssemblyBrowser::AssemblyBrowser(Host& host, ViewInteraction& interaction, QWidg
     m_tree->setUniformRowHeights(true); // thousands of parts
     m_tree->header()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
     m_tree->header()->setStretchLastSection(false);
-    m_tree->setColumnWidth(KindColumn, 90);
-    m_tree->setColumnWidth(ShownColumn, 50);
+    m_tree->setColumnWidth(KindColumn, 72);
+    m_tree->setColumnWidth(ShownColumn, 62);
     layout->addWidget(m_tree);
     setWidget(body);
 
@@ -76,7 +76,7 @@ AssemblyBrowser::AssemblyBrowser(Host& host, ViewInteraction& interaction, QWidg
     connect(&m_interaction, &ViewInteraction::SelectionChanged, this, &AssemblyBrowser::UpdateMarks);
     connect(&m_interaction, &ViewInteraction::Redrawn, this, &AssemblyBrowser::ScheduleRefresh);
     connect(&m_interaction, &ViewInteraction::WaitingChanged, this, &AssemblyBrowser::ScheduleRefresh);
-    setMinimumWidth(220);
+    setMinimumWidth(280); // room for part names beside the kind and the tick
     Refresh();
 }
 
@@ -121,6 +121,7 @@ QTreeWidgetItem* AssemblyBrowser::AddEntityRow(QTreeWidgetItem* parent, uint64_t
         return nullptr;
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_tree);
     item->setText(NameColumn, EntityName(*e));
+    item->setToolTip(NameColumn, item->text(NameColumn));
     item->setText(KindColumn, QString::fromStdString(TypeName(e->type)));
     item->setData(NameColumn, SerialRole, QVariant::fromValue<qulonglong>(serial));
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -134,6 +135,7 @@ void AssemblyBrowser::AddNode(QTreeWidgetItem* parent, const AssemblyNode& node,
 {
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_tree);
     item->setText(NameColumn, QString::fromLatin1(node.name.c_str()));
+    item->setToolTip(NameColumn, item->text(NameColumn));
     item->setText(KindColumn, tr("assembly"));
     item->setData(NameColumn, AssemblyRole, true);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -160,6 +162,8 @@ void AssemblyBrowser::Rebuild()
     // Everything not in a tree (a drawing without one: everything), by name.
     for (const auto& [serial, e] : d.Entities())
         AddEntityRow(nullptr, serial);
+    // A flat list needs no room for branches.
+    m_tree->setRootIsDecorated(!d.Assemblies().empty());
     if (!d.Assemblies().empty())
         m_tree->expandToDepth(0);
     m_builtFor = &d;
