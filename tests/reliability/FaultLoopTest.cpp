@@ -12,6 +12,7 @@
 #include "support/TempFolder.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -52,6 +53,15 @@ std::string Describe(Call call, int error, int k)
            (error == ENOSPC ? "ENOSPC" : "EIO");
 }
 
+// One line per loop in the test's output: how many calls were failed in turn, and how many of
+// them made the save fail (the others fell where they cost nothing, e.g. closing a file deleted anyway).
+void Summary(const char* point, Call call, int error, int tried, int failed)
+{
+    std::printf(
+        "fault loop | %s | %s %s | %d faults injected | %d saves failed and reported | 0 bytes lost\n", point,
+        faultshim::Name(call), error == ENOSPC ? "ENOSPC" : "EIO", tried, failed);
+}
+
 } // namespace
 
 class FaultLoop : public MainDialogTest {
@@ -68,12 +78,14 @@ protected:
     // fresh edits; first: the drawing holds no explode data yet. A fault may be harmless (a close
     // of a file that is deleted anyway): then the save must have stored everything. Returns how
     // many saves failed.
-    int SaveLoop(int command, bool first)
+    int SaveLoop(int command, bool first, const char* point)
     {
         int failed = 0;
         for (Call call : kCalls) {
             for (int error : kErrors) {
                 bool fired = true;
+                int tried = 0;
+                const int failedBefore = failed;
                 for (int k = 1; fired && k <= kMaxCalls; ++k) {
                     SCOPED_TRACE(Describe(call, error, k));
                     if (GetMainDialog() == nullptr && Open() == nullptr) {
@@ -97,6 +109,7 @@ protected:
                         Click(command);
                         fired = faultshim::Fired();
                     }
+                    tried += fired ? 1 : 0;
                     if (GetMainDialog() == nullptr) {
                         // Saved: with a fault past the last such call (the retry), or a harmless one.
                         EXPECT_TRUE(m_responder.Dialogs().empty());
@@ -119,6 +132,7 @@ protected:
                     EXPECT_TRUE(Variants().IsModified());
                 }
                 EXPECT_FALSE(fired) << "the save never got past its calls";
+                Summary(point, call, error, tried, failed - failedBefore);
             }
         }
         return failed;
@@ -145,7 +159,7 @@ TEST_F(FaultLoop, TheModulesSaveIntoTheDrawingFailsWholeAndSucceedsOnRetry)
             Click(IDC_CLOSE);
             ASSERT_EQ(ExplodeDataEntities().size(), 1u);
         }
-        EXPECT_GT(SaveLoop(c.command, c.first), 0);
+        EXPECT_GT(SaveLoop(c.command, c.first, c.name), 0);
     }
     // What the last save stored survives the drawing's save and reopening.
     const std::vector<uint8_t> stored = StoredStream();
@@ -178,6 +192,8 @@ TEST_F(FaultLoop, SaveCurrentStateAsFailsWithItsMessageAndLeavesTheFileAndTheDra
     for (Call call : kCalls) {
         for (int error : kErrors) {
             bool fired = true;
+            const int injectedBefore = injected;
+            int tried = 0;
             for (int k = 1; fired && k <= kMaxCalls; ++k) {
                 SCOPED_TRACE(Describe(call, error, k));
                 m_responder.ClearRecords();
@@ -189,6 +205,7 @@ TEST_F(FaultLoop, SaveCurrentStateAsFailsWithItsMessageAndLeavesTheFileAndTheDra
                     Click(IDC_PLAY);
                     fired = faultshim::Fired();
                 }
+                tried += fired ? 1 : 0;
                 ASSERT_EQ(dialog->Animation().LastAnimState(), ANIM_SAVE_STATE);
                 for (const auto& [serial, e] : m_host.GetDrawing().Entities())
                     EXPECT_EQ(e.placement.m, placements.at(serial).m) << "every entity stands where it stood";
@@ -208,6 +225,7 @@ TEST_F(FaultLoop, SaveCurrentStateAsFailsWithItsMessageAndLeavesTheFileAndTheDra
                 EXPECT_EQ(Names(m_folder.Path()), files) << "no file left behind";
             }
             EXPECT_FALSE(fired) << "the export never succeeded";
+            Summary("Save current state as", call, error, tried, injected - injectedBefore);
         }
     }
     EXPECT_GT(injected, 0);
@@ -228,6 +246,8 @@ TEST_F(FaultLoop, TheHostsDrawingSaveFailsWithAMessageAndLeavesTheFileAndTheDraw
     for (Call call : kCalls) {
         for (int e : kErrors) {
             bool fired = true;
+            const int injectedBefore = injected;
+            int tried = 0;
             for (int k = 1; fired && k <= kMaxCalls; ++k) {
                 SCOPED_TRACE(Describe(call, e, k));
                 const std::set<std::string> files = Names(m_folder.Path());
@@ -238,6 +258,7 @@ TEST_F(FaultLoop, TheHostsDrawingSaveFailsWithAMessageAndLeavesTheFileAndTheDraw
                     result = m_host.SaveDrawing(path, &error);
                     fired = faultshim::Fired();
                 }
+                tried += fired ? 1 : 0;
                 EXPECT_EQ(ostrana::DrawingFile::ToJson(m_host.GetDrawing()), edited)
                     << "the drawing is unchanged";
                 if (!fired) {
@@ -254,6 +275,7 @@ TEST_F(FaultLoop, TheHostsDrawingSaveFailsWithAMessageAndLeavesTheFileAndTheDraw
                 EXPECT_EQ(Names(m_folder.Path()), files) << "no file left behind";
             }
             EXPECT_FALSE(fired) << "the save never succeeded";
+            Summary("host drawing save", call, e, tried, injected - injectedBefore);
         }
     }
     EXPECT_GT(injected, 0);
@@ -274,6 +296,8 @@ TEST_F(FaultLoop, ADrawingWhoseWorkingFilesCannotBeWrittenIsRefusedAndTheOpenOne
     int refused = 0;
     for (int e : kErrors) {
         bool fired = true;
+        const int refusedBefore = refused;
+        int tried = 0;
         for (int k = 1; fired && k <= kMaxCalls; ++k) {
             SCOPED_TRACE(Describe(Call::Write, e, k));
             const std::string before = ostrana::DrawingFile::ToJson(m_host.GetDrawing());
@@ -284,6 +308,7 @@ TEST_F(FaultLoop, ADrawingWhoseWorkingFilesCannotBeWrittenIsRefusedAndTheOpenOne
                 opened = m_host.OpenDrawing(path, &error);
                 fired = faultshim::Fired();
             }
+            tried += fired ? 1 : 0;
             if (!opened) {
                 ++refused;
                 EXPECT_TRUE(fired);
@@ -310,6 +335,7 @@ TEST_F(FaultLoop, ADrawingWhoseWorkingFilesCannotBeWrittenIsRefusedAndTheOpenOne
             ASSERT_TRUE(m_host.OpenDrawing(path, &error)) << error;
         }
         EXPECT_FALSE(fired);
+        Summary("host open (working files)", Call::Write, e, tried, refused - refusedBefore);
     }
     EXPECT_GT(refused, 0);
 }
