@@ -34,13 +34,17 @@
 #include <XCAFDoc_VisMaterial.hxx>
 #include <XCAFDoc_VisMaterialTool.hxx>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
@@ -495,6 +499,51 @@ private:
     std::string m_copy;
 };
 
+// Open CASCADE's glTF reader walks the node tree by recursion and runs out of stack on a node that
+// is its own ancestor (found by fuzzing). True when the scene's nodes form a tree: no node is the
+// child of two nodes, and none is reached from itself. Files whose JSON cannot be had here are
+// left to the reader's own checks.
+bool GltfNodesFormATree(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text = bytes;
+    if (bytes.size() >= 20 && bytes.compare(0, 4, "glTF") == 0) {
+        uint32_t length = 0;
+        std::memcpy(&length, bytes.data() + 12, 4); // the first chunk, JSON
+        if (bytes.compare(16, 4, "JSON") != 0 || length > bytes.size() - 20)
+            return true;
+        text = bytes.substr(20, length);
+    }
+    const nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
+    if (!root.is_object() || !root.contains("nodes") || !root["nodes"].is_array())
+        return true;
+    const nlohmann::json& nodes = root["nodes"];
+    std::vector<int> parents(nodes.size(), -1);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (!nodes[i].is_object() || !nodes[i].contains("children") || !nodes[i]["children"].is_array())
+            continue;
+        for (const nlohmann::json& c : nodes[i]["children"]) {
+            if (!c.is_number_integer())
+                continue;
+            const long child = c.get<long>();
+            if (child < 0 || static_cast<size_t>(child) >= nodes.size())
+                continue;
+            if (parents[static_cast<size_t>(child)] >= 0 || static_cast<size_t>(child) == i)
+                return false;
+            parents[static_cast<size_t>(child)] = static_cast<int>(i);
+        }
+    }
+    // With one parent each, a cycle shows as a walk up that never ends.
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        size_t steps = 0;
+        for (int at = parents[i]; at >= 0; at = parents[static_cast<size_t>(at)])
+            if (++steps > nodes.size())
+                return false;
+    }
+    return true;
+}
+
 // Reads the file into the document. False with the reason (without the file's name).
 bool Translate(const std::string& path, Format format, const Handle(TDocStd_Document) & doc,
                CadProgress& progress, const Message_ProgressRange& range, std::string& why)
@@ -540,6 +589,10 @@ bool Translate(const std::string& path, Format format, const Handle(TDocStd_Docu
         r->SetSystemLengthUnit(0.001);
         if (format == Format::Gltf)
             r->SetSystemCoordinateSystem(RWMesh_CoordinateSystem_Zup); // glTF is y-up; OBJ as the file has it
+        if (format == Format::Gltf && !GltfNodesFormATree(path)) {
+            why = "it cannot be read as glTF (a node is its own ancestor or the child of two nodes)";
+            return false;
+        }
         const ObjWithLineEnd readable(format == Format::Obj ? path : std::string());
         if (!r->Perform((format == Format::Obj ? readable.Path() : path).c_str(), scope.Next())) {
             if (!progress.Cancelled())
