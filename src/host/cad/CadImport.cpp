@@ -499,39 +499,56 @@ private:
     std::string m_copy;
 };
 
-// Open CASCADE's glTF reader walks the node tree by recursion and runs out of stack on a node that
-// is its own ancestor (found by fuzzing). True when the scene's nodes form a tree: no node is the
-// child of two nodes, and none is reached from itself. Files whose JSON cannot be had here are
-// left to the reader's own checks.
-bool GltfNodesFormATree(const std::string& path)
+// Open CASCADE's glTF reader trusts the file's JSON: on JSON that does not parse, or whose top-level
+// members are not of their kinds, it follows what is not there, and it walks the node tree by
+// recursion without end on a node that is its own ancestor (all found by fuzzing). A file goes to
+// it only when its JSON is an object whose lists are lists of objects and whose nodes form a tree.
+bool GltfSafeToRead(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string text = bytes;
-    if (bytes.size() >= 20 && bytes.compare(0, 4, "glTF") == 0) {
+    if (bytes.size() >= 4 && bytes.compare(0, 4, "glTF") == 0) {
         uint32_t length = 0;
+        if (bytes.size() < 20 || bytes.compare(16, 4, "JSON") != 0)
+            return false;
         std::memcpy(&length, bytes.data() + 12, 4); // the first chunk, JSON
-        if (bytes.compare(16, 4, "JSON") != 0 || length > bytes.size() - 20)
-            return true;
+        if (length > bytes.size() - 20)
+            return false;
         text = bytes.substr(20, length);
     }
     const nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
-    if (!root.is_object() || !root.contains("nodes") || !root["nodes"].is_array())
+    if (!root.is_object())
+        return false;
+    for (const char* list : {"accessors", "bufferViews", "buffers", "images", "materials", "meshes", "nodes",
+                             "samplers", "scenes", "skins", "textures", "animations", "cameras"}) {
+        if (auto m = root.find(list); m != root.end()) {
+            if (!m->is_array())
+                return false;
+            for (const nlohmann::json& item : *m)
+                if (!item.is_object())
+                    return false;
+        }
+    }
+    if (auto scene = root.find("scene"); scene != root.end() && !scene->is_number_unsigned())
+        return false;
+    if (!root.contains("nodes"))
         return true;
     const nlohmann::json& nodes = root["nodes"];
     std::vector<int> parents(nodes.size(), -1);
     for (size_t i = 0; i < nodes.size(); ++i) {
-        if (!nodes[i].is_object() || !nodes[i].contains("children") || !nodes[i]["children"].is_array())
+        const auto children = nodes[i].find("children");
+        if (children == nodes[i].end())
             continue;
-        for (const nlohmann::json& c : nodes[i]["children"]) {
-            if (!c.is_number_integer())
-                continue;
-            const long child = c.get<long>();
-            if (child < 0 || static_cast<size_t>(child) >= nodes.size())
-                continue;
-            if (parents[static_cast<size_t>(child)] >= 0 || static_cast<size_t>(child) == i)
+        if (!children->is_array())
+            return false;
+        for (const nlohmann::json& c : *children) {
+            if (!c.is_number_unsigned() || c.get<size_t>() >= nodes.size())
                 return false;
-            parents[static_cast<size_t>(child)] = static_cast<int>(i);
+            const size_t child = c.get<size_t>();
+            if (parents[child] >= 0 || child == i)
+                return false;
+            parents[child] = static_cast<int>(i);
         }
     }
     // With one parent each, a cycle shows as a walk up that never ends.
@@ -589,8 +606,8 @@ bool Translate(const std::string& path, Format format, const Handle(TDocStd_Docu
         r->SetSystemLengthUnit(0.001);
         if (format == Format::Gltf)
             r->SetSystemCoordinateSystem(RWMesh_CoordinateSystem_Zup); // glTF is y-up; OBJ as the file has it
-        if (format == Format::Gltf && !GltfNodesFormATree(path)) {
-            why = "it cannot be read as glTF (a node is its own ancestor or the child of two nodes)";
+        if (format == Format::Gltf && !GltfSafeToRead(path)) {
+            why = "it cannot be read as glTF (damaged, cut short or not glTF at all)";
             return false;
         }
         const ObjWithLineEnd readable(format == Format::Obj ? path : std::string());
