@@ -561,6 +561,29 @@ bool GltfSafeToRead(const std::string& path)
     return true;
 }
 
+// Open CASCADE's IGES parser reads memory it never wrote when the records are not what the format
+// says (found by fuzzing). A file goes to it only when it is made of IGES records: lines of at
+// most 80 characters whose column 73 names a section (Start, Global, Directory, Parameter,
+// Terminate), ending with the Terminate record.
+bool IgesRecordsWellFormed(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    char last = 0;
+    bool any = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        if (line.size() < 73 || line.size() > 80 || std::string("SGDPT").find(line[72]) == std::string::npos)
+            return false;
+        last = line[72];
+        any = true;
+    }
+    return any && last == 'T';
+}
+
 // Reads the file into the document. False with the reason (without the file's name).
 bool Translate(const std::string& path, Format format, const Handle(TDocStd_Document) & doc,
                CadProgress& progress, const Message_ProgressRange& range, std::string& why)
@@ -578,6 +601,10 @@ bool Translate(const std::string& path, Format format, const Handle(TDocStd_Docu
     case Format::Iges: {
         IGESControl_Controller::Init();
         Interface_Static::SetCVal("xstep.cascade.unit", "MM");
+        if (!IgesRecordsWellFormed(path)) {
+            why = "it cannot be read as IGES (damaged, cut short or not IGES at all)";
+            return false;
+        }
         IGESCAFControl_Reader r;
         return ReadExchange(r, path, "IGES", doc, progress, scope.Next(), why);
     }
