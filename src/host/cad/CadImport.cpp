@@ -457,18 +457,25 @@ bool ReadExchange(XdeReader& r, const std::string& path, const char* format, Han
     return true;
 }
 
-// Open CASCADE's OBJ reader reads past the end of a last line that has no line end (found by
-// fuzzing: a heap-buffer overflow in its index parsing). Such a file is read from a copy that has
-// one, removed again afterwards.
+// Open CASCADE's OBJ reader reads past the end of a last line that has no line end, also one that
+// a backslash continues into the end of the file (found by fuzzing: heap-buffer overflows in its
+// index and group parsing). Such a file is read from a copy that ends with an empty line, removed
+// again afterwards.
 class ObjWithLineEnd {
 public:
     explicit ObjWithLineEnd(const std::string& path) : m_path(path)
     {
         std::ifstream in(path, std::ios::binary | std::ios::ate);
-        if (!in || in.tellg() <= 0)
+        const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+        if (size <= 0)
             return;
-        in.seekg(-1, std::ios::end);
-        if (in.get() == '\n')
+        char tail[3] = {0, 0, 0};
+        const std::streamoff n = std::min<std::streamoff>(size, 3);
+        in.seekg(-n, std::ios::end);
+        in.read(tail + 3 - n, n);
+        // Ends with a line end that no backslash before it (with or without CR) carries on.
+        const bool ended = tail[2] == '\n' && tail[1] != '\\' && !(tail[1] == '\r' && tail[0] == '\\');
+        if (ended)
             return;
         std::string pattern = (std::filesystem::temp_directory_path() / "ostrana-obj-XXXXXX").string();
         const int fd = ::mkstemp(pattern.data());
@@ -477,7 +484,7 @@ public:
         ::close(fd);
         in.seekg(0);
         std::ofstream out(pattern, std::ios::binary | std::ios::trunc);
-        out << in.rdbuf() << '\n';
+        out << in.rdbuf() << "\n\n";
         if (out.flush()) {
             m_copy = pattern;
             m_path = pattern;
