@@ -477,8 +477,9 @@ TEST_F(ModuleRunTest, ThePictureAndTheFilmComeOutOfTheExportMenu)
     EXPECT_FALSE(std::filesystem::exists(File("menu.webm"))) << "armed: waits for the run";
     int frame = 0;
     QObject::connect(&Window().View(), &DrawingView::FrameDrawn, &Window(), [&] {
-        if (++frame == 30)
+        if (++frame == 30) {
             EXPECT_EQ(progress->value(), 31) << "the rest and 30 frames";
+        }
         if (frame == 105)
             Button("Stop")->click();
     });

@@ -156,8 +156,9 @@ TEST_F(LoadSaveCycle, EveryLoadAfterTheFirstChangesNothing)
         EXPECT_EQ(AxisNames(read[0].m_axes), c.axesAfter);
         EXPECT_TRUE(SameBytes(saves[1], saves[0])) << "the second load changed the data";
         EXPECT_TRUE(SameBytes(saves[2], saves[0])) << "the third load changed the data";
-        if (c.writtenAsIs)
+        if (c.writtenAsIs) {
             EXPECT_TRUE(SameBytes(saves[0], original));
+        }
     }
 }
 

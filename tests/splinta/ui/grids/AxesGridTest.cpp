@@ -108,8 +108,9 @@ TEST_F(AxesGridTest, NameAndLengthEditsAreStoredOrKeepTheEditorOpen)
         ASSERT_TRUE(Grid().IsEditing()) << c.text;
         Type(kAxesPlaceholder, c.text);
         EXPECT_EQ(Grid().IsEditing(), !c.accepted) << c.text;
-        if (c.col == kName)
+        if (c.col == kName) {
             EXPECT_EQ(Axis(0).m_name, c.text);
+        }
         EXPECT_EQ(Axis(0).m_length, c.length) << c.text;
         Grid().CancelEdit();
         EXPECT_EQ(Grid().QuickGetText(c.col, 0), c.shown) << c.text;

@@ -1035,16 +1035,18 @@ TEST_F(MainDialogTest, TheHelpPageNamesEveryButtonColumnAndMenuCommand)
     };
     for (const fw::ControlTemplate& c : kExplodeDataTemplate.controls) {
         const bool pressable = c.kind == fw::ControlKind::PushButton || c.kind == fw::ControlKind::CheckBox;
-        if (pressable && c.id != IDC_SANITY_CHECK) // the hidden button is no part of the dialog's face
+        if (pressable && c.id != IDC_SANITY_CHECK) { // the hidden button is no part of the dialog's face
             EXPECT_TRUE(named(c.text)) << c.text;
+        }
     }
     CDlgExplodeData* dialog = Open();
     ASSERT_NE(dialog, nullptr);
     for (const CUGCtrlEx* grid :
          {static_cast<CUGCtrlEx*>(&dialog->AxesGrid()), static_cast<CUGCtrlEx*>(&dialog->EntitiesGrid())})
         for (const ColumnAdjustData_t& column : grid->ColumnRules())
-            if (!column.title.empty())
+            if (!column.title.empty()) {
                 EXPECT_TRUE(named(column.title)) << column.title;
+            }
     for (const char* command :
          {"Delete row", "Enter geometry", "Set as group parent", "Add to group", "Remove from group",
           "Set as not a group parent", "Automatically assign percentages", "Sort elements by percentages",
