@@ -86,27 +86,15 @@ void PutLittleEndian(uint8_t* out, uint64_t value, int bytes)
     }
 }
 
-uint32_t GetLittleEndian32(const uint8_t* in)
+// A 32- or 64-bit word stored low byte first.
+template <class Word> Word GetLittleEndian(const uint8_t* in)
 {
-    uint32_t value = 0;
+    Word value = 0;
     if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(&value, in, sizeof value);
     } else {
-        for (int i = 0; i < 4; ++i) {
-            value |= uint32_t(in[i]) << (8 * i);
-        }
-    }
-    return value;
-}
-
-uint64_t GetLittleEndian64(const uint8_t* in)
-{
-    uint64_t value = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&value, in, sizeof value);
-    } else {
-        for (int i = 0; i < 8; ++i) {
-            value |= uint64_t(in[i]) << (8 * i);
+        for (size_t i = 0; i < sizeof value; ++i) {
+            value |= Word(in[i]) << (8 * i);
         }
     }
     return value;
@@ -140,14 +128,14 @@ const uint8_t* TakeInMemory(FileStream_t& s, uint32_t n)
 bool ReadWord(FileStream_t& s, uint32_t& value)
 {
     if (const uint8_t* at = TakeInMemory(s, 4)) {
-        value = GetLittleEndian32(at);
+        value = GetLittleEndian<uint32_t>(at);
         return true;
     }
     uint8_t bytes[4];
     if (RawRead(s, bytes, 4) != 4) {
         return false;
     }
-    value = GetLittleEndian32(bytes);
+    value = GetLittleEndian<uint32_t>(bytes);
     return true;
 }
 
@@ -298,7 +286,7 @@ double ReadStreamReal(FileStream_t& stream)
         }
         at = bytes;
     }
-    const uint64_t bits = GetLittleEndian64(at);
+    const uint64_t bits = GetLittleEndian<uint64_t>(at);
     double value = 0.0;
     std::memcpy(&value, &bits, sizeof value);
     return value;
