@@ -306,6 +306,9 @@ GlRenderer::GlRenderer(QWidget* parent, std::function<void()> paint)
 
 GlRenderer::~GlRenderer()
 {
+    // The surface is the view's child and outlives the renderer by a moment; its context must not
+    // call back into a renderer that is gone.
+    QObject::disconnect(m_contextGone);
     if (m_ready && m_surface->isValid()) {
         m_surface->makeCurrent();
         Release();
@@ -400,10 +403,12 @@ bool GlRenderer::EnsureReady()
         return false;
     m_ready = true;
     // The context goes with the widget's window (a reparented widget gets a new one).
-    QObject::connect(m_surface->context(), &QOpenGLContext::aboutToBeDestroyed, m_surface, [this] {
-        m_surface->makeCurrent();
-        Release();
-    });
+    QObject::disconnect(m_contextGone);
+    m_contextGone =
+        QObject::connect(m_surface->context(), &QOpenGLContext::aboutToBeDestroyed, m_surface, [this] {
+            m_surface->makeCurrent();
+            Release();
+        });
     return true;
 }
 

@@ -89,6 +89,8 @@ private:
 
     QOpenGLWidget* m_surface = nullptr;
     bool m_ready = false, m_failed = false;
+    // Releases the GL objects when the context goes first; cut when the renderer goes first.
+    QMetaObject::Connection m_contextGone;
     unsigned m_bodyProgram = 0, m_idBodyProgram = 0, m_lineProgram = 0, m_idLineProgram = 0,
              m_backgroundProgram = 0, m_rimProgram = 0;
     unsigned m_lineVao = 0, m_lineBuffer = 0, m_emptyVao = 0, m_rimBuffer = 0, m_rimTexture = 0;
