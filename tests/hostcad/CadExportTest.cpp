@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <map>
 
 using namespace ostrana;
@@ -151,4 +153,30 @@ TEST_F(CadExport, AnUnwritableFileOrAnEmptyDrawingIsAFailureNamingTheFile)
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_FALSE(std::filesystem::exists(c.path));
     }
+}
+
+TEST_F(CadExport, AFailedExportLeavesAFileOfThatNameAsItWasAndNothingBeside)
+{
+    Drawing empty;
+    for (const char* name : {"kept.step", "kept.glb", "kept.gltf"}) {
+        const std::string path = m_folder.File(name);
+        {
+            std::ofstream(path) << "the user's older file";
+        }
+        std::string error;
+        const bool ok = std::string(name).ends_with(".step") ? cad::ExportStep(empty, path, &error)
+                                                             : cad::ExportGltf(empty, path, &error);
+        EXPECT_FALSE(ok) << name;
+        EXPECT_EQ(support::TempFolder::Read(path), "the user's older file") << name;
+    }
+    // A good export over it replaces it whole and leaves no scratch folder behind.
+    Drawing d;
+    d.AddBody(MakeBox(1, 2, 3), {});
+    std::string error;
+    EXPECT_TRUE(cad::ExportGltf(d, m_folder.File("kept.gltf"), &error)) << error;
+    EXPECT_NE(support::TempFolder::Read(m_folder.File("kept.gltf")), "the user's older file");
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(m_folder.File("kept.step")).parent_path()))
+        EXPECT_EQ(entry.path().filename().string().find(".ostrana-export"), std::string::npos)
+            << entry.path();
 }

@@ -21,11 +21,19 @@
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Face.hxx>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
+#include <unistd.h>
+#include <vector>
 
 namespace ostrana::cad {
 
@@ -241,8 +249,62 @@ bool Report(const std::string& path, const std::string& what, std::string* error
 {
     if (error)
         *error = "cannot write \"" + path + "\": " + what;
-    std::remove(path.c_str());
     return false;
+}
+
+bool Synced(const std::filesystem::path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && synced;
+}
+
+// Open CASCADE writes into a private folder beside the target (a .gltf brings its .bin along), and
+// only a complete export is synced and renamed into place: a failure leaves a file of that name
+// as it was, and no half-written one.
+bool WriteBeside(const std::string& path, const std::function<bool(const std::string&)>& write,
+                 std::string* error)
+{
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string pattern = (folder / ".ostrana-export-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        return Report(path, std::strerror(errno), error);
+    const fs::path scratch(pattern);
+    const std::string scratchFile = (scratch / target.filename()).string();
+    bool ok = false;
+    try {
+        ok = write(scratchFile);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove_all(scratch, ignored);
+        throw;
+    }
+    if (!ok && error) {
+        // The messages name the file the user chose, not the scratch copy.
+        for (size_t at; (at = error->find(scratchFile)) != std::string::npos;)
+            error->replace(at, scratchFile.size(), path);
+    }
+    std::error_code ec;
+    std::vector<fs::path> made;
+    for (const fs::directory_entry& entry : fs::directory_iterator(scratch, ec))
+        made.push_back(entry.path());
+    // Companions first, so that the file never names a buffer that is not there yet.
+    std::stable_partition(made.begin(), made.end(),
+                          [&](const fs::path& p) { return p.filename() != target.filename(); });
+    for (const fs::path& p : made) {
+        if (!ok)
+            break;
+        if (!Synced(p))
+            ok = Report(path, std::strerror(errno), error);
+        else if (fs::rename(p, folder / p.filename(), ec); ec)
+            ok = Report(path, ec.message(), error);
+    }
+    fs::remove_all(scratch, ec);
+    return ok;
 }
 
 } // namespace
@@ -289,8 +351,10 @@ bool ExportStep(const Drawing& drawing, const std::string& path, std::string* er
 {
     try {
         Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_Printer));
-        return WriteStepDocument(DocumentBuilder(drawing, true).Build(DrawingName(drawing)), path, options,
-                                 error);
+        Handle(TDocStd_Document) doc = DocumentBuilder(drawing, true).Build(DrawingName(drawing));
+        return WriteBeside(
+            path, [&](const std::string& file) { return WriteStepDocument(doc, file, options, error); },
+            error);
     } catch (const Failed& f) {
         return Report(path, f.message, error);
     } catch (const Standard_Failure& f) {
@@ -306,12 +370,18 @@ bool ExportGltf(const Drawing& drawing, const std::string& path, std::string* er
         Handle(TDocStd_Document) doc = builder.Build(DrawingName(drawing));
         const bool binary = path.size() >= 4 && (path.substr(path.size() - 4) == ".glb" ||
                                                  path.substr(path.size() - 4) == ".GLB");
-        RWGltf_CafWriter writer(path.c_str(), binary);
-        writer.ChangeCoordinateSystemConverter().SetInputLengthUnit(0.001);
-        writer.ChangeCoordinateSystemConverter().SetInputCoordinateSystem(RWMesh_CoordinateSystem_Zup);
-        if (!writer.Perform(doc, TColStd_IndexedDataMapOfStringString(), Message_ProgressRange()))
-            return Report(path, "the file cannot be written", error);
-        return true;
+        return WriteBeside(
+            path,
+            [&](const std::string& file) {
+                RWGltf_CafWriter writer(file.c_str(), binary);
+                writer.ChangeCoordinateSystemConverter().SetInputLengthUnit(0.001);
+                writer.ChangeCoordinateSystemConverter().SetInputCoordinateSystem(
+                    RWMesh_CoordinateSystem_Zup);
+                if (!writer.Perform(doc, TColStd_IndexedDataMapOfStringString(), Message_ProgressRange()))
+                    return Report(file, "the file cannot be written", error);
+                return true;
+            },
+            error);
     } catch (const Failed& f) {
         return Report(path, f.message, error);
     } catch (const Standard_Failure& f) {
