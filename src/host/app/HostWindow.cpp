@@ -3,13 +3,13 @@
 #include "host/app/AssemblyBrowser.h"
 #include "host/app/CadActions.h"
 #include "host/app/EditCommands.h"
+#include "host/app/ExplodeLineOverlay.h"
+#include "host/app/ExportMenu.h"
 #include "host/app/HelpPages.h"
 #include "host/app/ModuleWindows.h"
 #include "host/app/StandardViews.h"
 #include "host/app/StatusFields.h"
 #include "host/cad/CadFormat.h"
-#include "host/app/ExplodeLineOverlay.h"
-#include "host/app/ExportMenu.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -79,7 +79,11 @@ public:
         if (!Press(">"))
             return false;
         if (!d.SelectLayout("Explosion") || !d.CurrentLayout().Find("Explosion-View-1"))
-            return Fail("the run made no work view (" + std::to_string(m_host.GetCounters().loops) + " loops, " + std::to_string(m_host.GetCounters().steps) + " steps, " + std::to_string(m_host.GetCounters().interactions) + " interactions, " + std::to_string(QApplication::topLevelWidgets().size()) + " windows, " + std::to_string(GetSetOfVariants().GetSize()) + " variations)");
+            return Fail("the run made no work view (" + std::to_string(m_host.GetCounters().loops) +
+                        " loops, " + std::to_string(m_host.GetCounters().steps) + " steps, " +
+                        std::to_string(m_host.GetCounters().interactions) + " interactions, " +
+                        std::to_string(QApplication::topLevelWidgets().size()) + " windows, " +
+                        std::to_string(GetSetOfVariants().GetSize()) + " variations)");
         if (!Press("Close"))
             return false;
         Settle();

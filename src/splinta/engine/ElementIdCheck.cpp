@@ -3,9 +3,9 @@
 #include "platform/framework/ErrorBoundary.h"
 #include "platform/framework/MessageBox.h"
 #include "splinta/model/AcceptedTypes.h"
-#include "splinta/settings/AppSettings.h"
 #include "splinta/plugin/HostOps.h"
 #include "splinta/plugin/Refresh.h"
+#include "splinta/settings/AppSettings.h"
 
 #include <algorithm>
 #include <string>

@@ -1,8 +1,8 @@
 #include "splinta/engine/ExportState.h"
 
 #include "splinta/model/SetOfAxes.h"
-#include "splinta/settings/AppSettings.h"
 #include "splinta/plugin/HostOps.h"
+#include "splinta/settings/AppSettings.h"
 
 #include "platform/framework/FileDialog.h"
 #include "platform/framework/MessageBox.h"

@@ -1,8 +1,8 @@
 #include "splinta/model/SetOfVariants.h"
 
+#include "splinta/plugin/VariationsHook.h"
 #include "splinta/settings/AnsiText.h"
 #include "splinta/settings/AppSettings.h"
-#include "splinta/plugin/VariationsHook.h"
 
 void CSetOfVariants::ResetVariations()
 {

@@ -1,7 +1,7 @@
 // The application object's start-up and end, in a process of its own.
 #include "platform/framework/WinApp.h"
-#include "splinta/settings/AppSettings.h"
 #include "splinta/plugin/SplintaApp.h"
+#include "splinta/settings/AppSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -20,9 +20,9 @@
 #include "splinta/model/SetOfExplodingEntities.h"
 #include "splinta/model/SetOfVariants.h"
 #include "splinta/model/Variant.h"
-#include "splinta/settings/AppSettings.h"
 #include "splinta/persistence/KeywordStream.h"
 #include "splinta/persistence/MyException.h"
+#include "splinta/settings/AppSettings.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "splinta/plugin/entities/ZorvEntity.h"
 
-#include "splinta/settings/ReadIni.h"
 #include "splinta/plugin/HostOps.h"
+#include "splinta/settings/ReadIni.h"
 
 #include <cstring>
 

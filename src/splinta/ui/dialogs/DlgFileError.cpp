@@ -3,8 +3,8 @@
 #include "platform/framework/CodePage.h"
 #include "platform/framework/DataExchange.h"
 #include "platform/framework/MessageBox.h"
-#include "splinta/settings/AppSettings.h"
 #include "splinta/persistence/FileLayer.h"
+#include "splinta/settings/AppSettings.h"
 #include "splinta/ui/TranslateDialog.h"
 
 #include <unistd.h>

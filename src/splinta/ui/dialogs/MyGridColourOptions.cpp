@@ -1,8 +1,8 @@
 #include "splinta/ui/dialogs/MyGridColourOptions.h"
 
 #include "platform/gridkit/UGDefines.h"
-#include "splinta/settings/AppSettings.h"
 #include "splinta/plugin/HostOps.h"
+#include "splinta/settings/AppSettings.h"
 
 CMyGridColourOptions::CMyGridColourOptions() = default;
 CMyGridColourOptions::~CMyGridColourOptions() = default;

@@ -4,8 +4,8 @@
 #include "platform/framework/MessageBox.h"
 #include "platform/gridkit/UGDefines.h"
 #include "splinta/model/ExplodeAxis.h"
-#include "splinta/settings/AppSettings.h"
 #include "splinta/plugin/HostOps.h"
+#include "splinta/settings/AppSettings.h"
 
 const GridColumnDef ParentGridColumns[1] = {{"Name", 180, ug::UGCT_NORMAL, false, 15}};
 
