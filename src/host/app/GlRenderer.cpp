@@ -71,15 +71,6 @@ int Samples()
     return samples;
 }
 
-uint32_t Mix(uint32_t a, uint32_t b, double t)
-{
-    auto c = [&](int shift) {
-        double v = ((a >> shift) & 0xFF) * (1 - t) + ((b >> shift) & 0xFF) * t;
-        return static_cast<uint32_t>(v) << shift;
-    };
-    return c(16) | c(8) | c(0);
-}
-
 void Channels(uint32_t rgb, float* out)
 {
     out[0] = ((rgb >> 16) & 0xFF) / 255.0f;
@@ -523,10 +514,6 @@ void GlRenderer::Build(const Host& host, int fullWidth, int fullHeight, int x, i
     Store((forward * -0.5 + p.Right() * 1.0 + p.Up() * -0.2).Normalised(), m_fill);
     Store(forward, m_forward);
 
-    std::map<uint64_t, const ViewSnapshotEntry*> snapshot;
-    if (workView)
-        for (const ViewSnapshotEntry& s : workView->snapshot)
-            snapshot[s.serial] = &s;
     double nearest = 1e300, farthest = -1e300;
     auto reach = [&](double depth, double radius) {
         if (!std::isfinite(depth) || !std::isfinite(radius))
@@ -574,31 +561,19 @@ void GlRenderer::Build(const Host& host, int fullWidth, int fullHeight, int x, i
     const uint32_t preselection = m_preselection;
     if (!forView)
         m_preselection = 0;
-    const Palette& palette = host.GetPalette();
-    for (const auto& [serial, e] : d.Entities()) {
-        Mat4 placement;
-        if (workView) {
-            auto it = snapshot.find(serial);
-            if (it == snapshot.end() || !it->second->visible)
-                continue;
-            placement = it->second->placement;
-        } else {
-            if (!e.visible)
-                continue;
-            placement = host.DisplayPlacement(e);
-        }
-        uint32_t rgb = PaletteToRgb(palette.Rgb(e.Colour()));
-        std::optional<uint32_t> mark = MarkColour(host, e.handle);
-        const bool body = e.type == type::Body;
-        if (mark)
-            rgb = body && m_mode != DisplayMode::Wireframe ? Mix(rgb, *mark, TintShare) : *mark;
+    ForEachShown(host, workView, [&](const Shown& shown) {
+        const Entity& e = shown.entity;
+        const Mat4& placement = shown.placement;
+        const uint32_t rgb = shown.rgb;
+        const std::optional<uint32_t>& mark = shown.mark;
+        const bool body = shown.body;
         m_handles.push_back(e.handle);
         m_rims.push_back(mark && body ? 0xFF000000u | *mark : 0u);
         m_anyRim = m_anyRim || (mark && body);
         const uint32_t id = static_cast<uint32_t>(m_handles.size());
         if (body) {
             if (!e.mesh)
-                continue;
+                return;
             GpuMesh& g = Gpu(e.mesh);
             Instance in;
             for (int r = 0; r < 3; ++r) {
@@ -613,7 +588,7 @@ void GlRenderer::Build(const Host& host, int fullWidth, int fullHeight, int x, i
             ++m_stats.entities; // drawn, though out where no view could show it
             if (!std::all_of(std::begin(in.rows), std::end(in.rows),
                              [](float f) { return std::isfinite(f); }))
-                continue;
+                return;
             g.instances.push_back(in);
             // The depth range the frame needs: the body's placed extent, roughly.
             Vec3 centre = placement.Apply(g.centre);
@@ -624,7 +599,7 @@ void GlRenderer::Build(const Host& host, int fullWidth, int fullHeight, int x, i
             if (DrawFlatEntity(e, placement, p, width + height, rgb, mark.has_value(), sink))
                 ++m_stats.entities;
         }
-    }
+    });
     m_preselection = preselection;
     // Overlay lines, dashed on the screen: cut where the projected length passes each dash.
     constexpr double DashOn = 6, DashPeriod = 10;

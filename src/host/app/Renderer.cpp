@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace ostrana {
 
@@ -16,6 +17,44 @@ std::optional<uint32_t> Renderer::MarkColour(const Host& host, uint32_t handle) 
     if (std::optional<uint8_t> hl = host.HighlightColour(handle))
         return PaletteToRgb(host.GetPalette().Rgb(*hl));
     return std::nullopt;
+}
+
+uint32_t Mix(uint32_t a, uint32_t b, double t)
+{
+    auto c = [&](int shift) {
+        double v = ((a >> shift) & 0xFF) * (1 - t) + ((b >> shift) & 0xFF) * t;
+        return static_cast<uint32_t>(v) << shift;
+    };
+    return c(16) | c(8) | c(0);
+}
+
+void Renderer::ForEachShown(const Host& host, const WorkView* workView,
+                            const std::function<void(const Shown&)>& draw) const
+{
+    std::map<uint64_t, const ViewSnapshotEntry*> snapshot;
+    if (workView)
+        for (const ViewSnapshotEntry& s : workView->snapshot)
+            snapshot[s.serial] = &s;
+    const Palette& palette = host.GetPalette();
+    for (const auto& [serial, e] : host.GetDrawing().Entities()) {
+        Mat4 placement;
+        if (workView) {
+            auto it = snapshot.find(serial);
+            if (it == snapshot.end() || !it->second->visible)
+                continue;
+            placement = it->second->placement;
+        } else {
+            if (!e.visible)
+                continue;
+            placement = host.DisplayPlacement(e);
+        }
+        uint32_t rgb = PaletteToRgb(palette.Rgb(e.Colour()));
+        std::optional<uint32_t> mark = MarkColour(host, e.handle);
+        const bool body = e.type == type::Body;
+        if (mark)
+            rgb = body && m_mode != DisplayMode::Wireframe ? Mix(rgb, *mark, TintShare) : *mark;
+        draw(Shown{e, placement, rgb, mark, body});
+    }
 }
 
 uint32_t Renderer::NearestPick(const std::vector<uint32_t>& ids, int width, int height,

@@ -85,6 +85,17 @@ public:
     static void DrawAxisTriad(QPainter& painter, const ViewProjection& p, int height);
 
 protected:
+    struct Shown {
+        const Entity& entity;
+        Mat4 placement;
+        uint32_t rgb; // after the mark: bodies keep their shading under a tint
+        std::optional<uint32_t> mark;
+        bool body;
+    };
+    // Every entity a picture shows, in the drawing's order: a work view's as its snapshot has them,
+    // else the visible ones where the host displays them.
+    void ForEachShown(const Host& host, const WorkView* workView,
+                      const std::function<void(const Shown&)>& draw) const;
     // A picture of the given size put together from parts of at most side x side pixels, each
     // rendered with margin pixels more on every side (for what looks across a part's border); part
     // renders the given rectangle of the whole picture into an image of that rectangle's size.
@@ -110,6 +121,9 @@ protected:
     std::vector<OverlayPolyline> m_overlay;
     bool m_triad = true;
 };
+
+// a and b (0xRRGGBB) mixed channel by channel, t of the way from a to b.
+uint32_t Mix(uint32_t a, uint32_t b, double t);
 
 // Palette values keep red in the low byte; images want 0xRRGGBB.
 inline uint32_t PaletteToRgb(uint32_t paletteValue)

@@ -22,15 +22,6 @@ uint32_t Scale(uint32_t rgb, double f)
     return c(16) | c(8) | c(0);
 }
 
-uint32_t Mix(uint32_t a, uint32_t b, double t)
-{
-    auto c = [&](int shift) {
-        double v = ((a >> shift) & 0xFF) * (1 - t) + ((b >> shift) & 0xFF) * t;
-        return static_cast<uint32_t>(v) << shift;
-    };
-    return c(16) | c(8) | c(0);
-}
-
 // Screen coordinates the integer arithmetic can take: finite and within a billion pixels. Anything
 // farther out is a view zoomed far away from it, where nothing of it could be seen anyway.
 bool OnScreenScale(double x, double y)
@@ -105,37 +96,15 @@ void SceneRenderer::RenderPart(const Host& host, const Frame& frame, const WorkV
     m_fill =
         (m_projection.Forward() * -0.5 + m_projection.Right() * 1.0 + m_projection.Up() * -0.2).Normalised();
 
-    std::map<uint64_t, const ViewSnapshotEntry*> snapshot;
-    if (workView)
-        for (const ViewSnapshotEntry& s : workView->snapshot)
-            snapshot[s.serial] = &s;
-
     const uint32_t preselection = m_preselection;
     if (!frame.forView)
         m_preselection = 0;
-    const Palette& palette = host.GetPalette();
-    for (const auto& [serial, e] : d.Entities()) {
-        Mat4 placement;
-        if (workView) {
-            auto it = snapshot.find(serial);
-            if (it == snapshot.end() || !it->second->visible)
-                continue;
-            placement = it->second->placement;
-        } else {
-            if (!e.visible)
-                continue;
-            placement = host.DisplayPlacement(e);
-        }
-        uint32_t rgb = PaletteToRgb(palette.Rgb(e.Colour()));
-        std::optional<uint32_t> mark = MarkColour(host, e.handle);
-        bool body = e.type == type::Body;
-        // Bodies keep their shading under a tint of the mark and get its rim; lines take its colour.
-        if (mark)
-            rgb = body && m_mode != DisplayMode::Wireframe ? Mix(rgb, *mark, TintShare) : *mark;
-        m_handles.push_back(e.handle);
-        m_outlines.push_back(mark && body ? 0xFF000000u | *mark : 0u);
-        DrawEntity(e, placement, rgb, mark.has_value(), static_cast<uint32_t>(m_handles.size()));
-    }
+    // Bodies keep their shading under a tint of the mark and get its rim; lines take its colour.
+    ForEachShown(host, workView, [&](const Shown& s) {
+        m_handles.push_back(s.entity.handle);
+        m_outlines.push_back(s.mark && s.body ? 0xFF000000u | *s.mark : 0u);
+        DrawEntity(s.entity, s.placement, s.rgb, s.mark.has_value(), static_cast<uint32_t>(m_handles.size()));
+    });
     m_preselection = preselection;
     DrawOutlines();
     for (const OverlayPolyline& line : m_overlay) {
