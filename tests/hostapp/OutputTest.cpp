@@ -10,6 +10,7 @@
 #include "host/app/PngSequence.h"
 #include "host/app/VideoEncoder.h"
 #include "host/core/ExplodeRoutes.h"
+#include "support/FileSizeLimit.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -201,27 +202,7 @@ TEST_F(OutputTest, AFileThatCannotBeWrittenGivesItsNameAndReasonAndLeavesNothing
     EXPECT_EQ(FilesIn(Folder()), (std::vector<std::string>{"kept.mp4", "plain.txt"}));
 }
 
-// The process may write files of at most `bytes` while it lives: a full disk, for this process only.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_handler)(int) = nullptr;
-};
+using support::FileSizeLimit;
 
 TEST_F(OutputTest, ADiskThatFillsDuringTheExportLeavesNoFile)
 {

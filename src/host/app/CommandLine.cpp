@@ -10,7 +10,11 @@ const char* CommandLine::Usage()
            "                    [--screenshot FILE.png | --export-image FILE.png | --record FILE.mp4]\n"
            "                    [--size WIDTHxHEIGHT] [--view "
            "iso|front|back|left|right|top|bottom|WORKVIEW]\n"
-           "                    [--fps N]\n";
+           "                    [--fps N]\n"
+           "                    [--export-gltf-animated OUT.glb] [--export-web OUT.html]\n"
+           "                    [--export-svg OUT.svg] [--export-pdf OUT.pdf] [--export-bom OUT.csv]\n"
+           "                    [--sheet A4|A3|A2|Letter|Tabloid] [--portrait] [--hidden-lines dashed|off]\n"
+           "                    [--shaded] [--balloon-each]\n";
 }
 
 bool CommandLine::Parse(const std::vector<std::string>& args, CommandLine& out, std::string* error)
@@ -28,7 +32,10 @@ bool CommandLine::Parse(const std::vector<std::string>& args, CommandLine& out, 
             into = args[++i];
             return true;
         };
-        if (a == "--module") {
+        if (int taken = out.output.Parse(args, i, error)) {
+            if (taken < 0)
+                return false;
+        } else if (a == "--module") {
             std::string path;
             if (!value(path) || path.empty())
                 return fail("--module needs a path");
@@ -75,8 +82,8 @@ bool CommandLine::Parse(const std::vector<std::string>& args, CommandLine& out, 
             return fail("more than one drawing given: " + a);
         }
     }
-    if (!out.screenshot.empty() + !out.exportImage.empty() + !out.record.empty() > 1)
-        return fail("--screenshot, --export-image and --record go one at a time");
+    if (!out.screenshot.empty() + !out.exportImage.empty() + !out.record.empty() + out.output.Any() > 1)
+        return fail("--screenshot, --export-image, --record and the explosion's exports go one at a time");
     return true;
 }
 

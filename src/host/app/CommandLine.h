@@ -9,6 +9,8 @@
 // and quits; both at --size and seen from --view (a direction, or a work view of the drawing).
 #pragma once
 
+#include "host/app/output/OutputOptions.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,8 +26,12 @@ struct CommandLine {
     bool runCommand = false;
     int width = 1280, height = 800;
     bool sizeGiven = false;
+    OutputOptions output; // the explosion's glTF, web page and sheet (OutputOptions.h)
     // Runs without a window on the screen and quits.
-    bool Headless() const { return !screenshot.empty() || !exportImage.empty() || !record.empty(); }
+    bool Headless() const
+    {
+        return !screenshot.empty() || !exportImage.empty() || !record.empty() || output.Any();
+    }
 
     // False with a message for an argument it does not understand.
     static bool Parse(const std::vector<std::string>& args, CommandLine& out, std::string* error);

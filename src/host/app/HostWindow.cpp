@@ -5,6 +5,7 @@
 #include "host/app/EditCommands.h"
 #include "host/app/ExplodeLineOverlay.h"
 #include "host/app/ExportMenu.h"
+#include "host/app/output/OutputMenu.h"
 #include "host/app/HelpPages.h"
 #include "host/app/ModuleWindows.h"
 #include "host/app/StandardViews.h"
@@ -85,7 +86,7 @@ void HostWindow::BuildMenus()
     m_cad = new CadActions(*this, file, save);
     file->addAction(
         tr("Save &As..."), this, [this] { FileSaveAs(); }, QKeySequence::SaveAs);
-    AddExportMenu(*this, file);
+    AddOutputMenu(*this, AddExportMenu(*this, file));
     file->addAction(tr("&Close"), this, &HostWindow::FileClose);
     file->addSeparator();
     file->addAction(tr("&Quit"), this, &QWidget::close, QKeySequence::Quit);

@@ -5,6 +5,7 @@
 #include "host/app/HeadlessOutput.h"
 #include "host/app/HostApplication.h"
 #include "host/app/HostWindow.h"
+#include "host/app/output/OutputHeadless.h"
 
 #include <QApplication>
 #include <QDir>
@@ -101,6 +102,8 @@ int Run(HostApplication& app, const CommandLine& cl, const std::string& folder, 
         return ExportImageHeadless(window, cl);
     if (!cl.record.empty())
         return RecordHeadless(window, cl);
+    if (cl.output.Any())
+        return ExportOutputsHeadless(window, cl);
     if (!headless) {
         app.setQuitOnLastWindowClosed(false);
         QObject::connect(&window, &HostWindow::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
@@ -129,7 +132,7 @@ int main(int argc, char** argv)
     bool screenshot = false;
     for (int i = 1; i < argc; ++i)
         screenshot = screenshot || std::string(argv[i]) == "--screenshot" ||
-                     std::string(argv[i]) == "--export-image" || std::string(argv[i]) == "--record";
+                     std::string(argv[i]).rfind("--export-", 0) == 0 || std::string(argv[i]) == "--record";
     if (screenshot && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
         !std::getenv("QT_QPA_PLATFORM"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -151,6 +154,8 @@ int main(int argc, char** argv)
     cl.screenshot = AbsolutePath(cl.screenshot);
     cl.exportImage = AbsolutePath(cl.exportImage);
     cl.record = AbsolutePath(cl.record);
+    for (std::string* file : cl.output.Files())
+        *file = AbsolutePath(*file);
     if (cl.module && !cl.module->empty())
         cl.module = AbsolutePath(*cl.module);
 

@@ -1,0 +1,36 @@
+#include "host/app/output/OutputHeadless.h"
+
+#include "host/app/HeadlessOutput.h"
+#include "host/app/HostWindow.h"
+#include "host/app/output/OutputExports.h"
+
+#include <cstdio>
+
+namespace ostrana {
+
+int ExportOutputsHeadless(HostWindow& window, const CommandLine& cl)
+{
+    if (!ApplyCommandLineView(window, cl, false))
+        return 1;
+    const OutputOptions& o = cl.output;
+    RunStates states;
+    std::string error;
+    if (!CollectRunStates(window, states, &error)) {
+        std::fprintf(stderr, "ostrana-host: %s\n", error.c_str());
+        return 4;
+    }
+    int rc = 0;
+    auto report = [&](bool ok, const std::string& path, const char* what) {
+        if (ok) {
+            std::printf("%s %s\n", what, path.c_str());
+        } else {
+            std::fprintf(stderr, "ostrana-host: %s\n", error.c_str());
+            rc = 4;
+        }
+    };
+    if (!o.gltfAnimated.empty())
+        report(ExportAnimatedGltf(window, states, o.gltfAnimated, &error), o.gltfAnimated, "animated glTF");
+    return rc;
+}
+
+} // namespace ostrana

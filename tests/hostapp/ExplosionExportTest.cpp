@@ -1,0 +1,372 @@
+// The explosion's exports of the desktop host: the run's states taken from the module, the
+// animated glTF (checked by the Khronos validator and played back here by linear interpolation),
+// and the rules every export keeps (no file on failure, an older file left as it was).
+#include "AppTestSupport.h"
+
+#include "host/app/CommandLine.h"
+#include "host/app/Renderer.h"
+#include "host/app/output/AnimatedGltf.h"
+#include "host/app/output/OutputExports.h"
+#include "host/app/output/OutputHeadless.h"
+#include "host/core/DrawingFile.h"
+#include "support/FileSizeLimit.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+using namespace ostrana;
+using apptest::AppTest;
+using nlohmann::json;
+
+namespace {
+
+const std::string ModulePath = std::string(SPLINTA_LIB_DIR) + "/Splinta.so";
+const std::string ExplodedSample = std::string(SPLINTA_SOURCE_DIR) + "/samples/gearbox-exploded.prt";
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A GLB's JSON and binary chunks.
+struct Glb {
+    json gltf;
+    std::string bin;
+    bool ok = false;
+
+    explicit Glb(const std::string& bytes)
+    {
+        auto u32 = [&](size_t at) {
+            uint32_t v = 0;
+            std::memcpy(&v, bytes.data() + at, 4);
+            return v;
+        };
+        if (bytes.size() < 20 || u32(0) != 0x46546C67 || u32(8) != bytes.size())
+            return;
+        const uint32_t jsonLength = u32(12);
+        gltf = json::parse(bytes.substr(20, jsonLength));
+        if (bytes.size() > 20 + jsonLength + 8)
+            bin = bytes.substr(20 + jsonLength + 8, u32(20 + jsonLength));
+        ok = true;
+    }
+    std::vector<float> Floats(int accessor) const
+    {
+        const json& a = gltf["accessors"][accessor];
+        const json& v = gltf["bufferViews"][a["bufferView"].get<int>()];
+        const int components = a["type"] == "VEC3" ? 3 : 1;
+        std::vector<float> out(a["count"].get<size_t>() * components);
+        std::memcpy(out.data(), bin.data() + v["byteOffset"].get<size_t>() + a.value("byteOffset", 0),
+                    out.size() * 4);
+        return out;
+    }
+};
+
+// The validator's verdict: empty when the file has no errors, else its report.
+std::string ValidatorErrors(const std::string& file)
+{
+    const std::string command = "node " + std::string(SPLINTA_SOURCE_DIR) +
+                                "/tests/hostapp/validate-gltf.js " + std::string(SPLINTA_SOURCE_DIR) +
+                                "/tools/node/node_modules/gltf-validator " + file + " 2>&1";
+    std::string report;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return "cannot run node";
+    char line[512];
+    while (std::fgets(line, sizeof line, p))
+        report += line;
+    const int rc = pclose(p);
+    return rc == 0 ? std::string() : report.empty() ? "the validator did not run" : report;
+}
+
+class ExplosionExportTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::copy_file(ExplodedSample, File("exploded.prt"));
+        std::string error;
+        ASSERT_TRUE(Window(320, 240).LoadModule(ModulePath, &error)) << error;
+        ASSERT_TRUE(Window().OpenFile(File("exploded.prt"), &error)) << error;
+        Window().View().Rendered();
+        Window().GetHost().SetDynamicStepLimit(400); // a run that never ends fails, not hangs
+    }
+};
+
+TEST_F(ExplosionExportTest, TheRunsStatesAreWhereTheModuleDrawsEachVariation)
+{
+    Host& host = Window().GetHost();
+    const Drawing& d = host.GetDrawing();
+    const std::string before = DrawingFile::ToJson(d);
+    RunStates states;
+    std::string error;
+    // The dialog is not open: the export opens it.
+    ASSERT_TRUE(CollectRunStates(Window(), states, &error)) << error;
+    ASSERT_EQ(states.variations.size(), 2u);
+    EXPECT_EQ(states.variations[0].name, "Service");
+    EXPECT_EQ(states.variations[1].name, "Radial");
+    EXPECT_EQ(states.bodies.size(), 19u);
+
+    // 0 % is the assembly at rest; the work view the sample made at 99 % of the first variation
+    // shows every body where the states have it.
+    const WorkView* view = nullptr;
+    for (const ViewLayout& layout : d.Layouts())
+        view = view ? view : layout.Find("Explosion-View-1");
+    ASSERT_NE(view, nullptr);
+    int moved = 0;
+    for (size_t b = 0; b < states.bodies.size(); ++b) {
+        const Entity* e = d.FindSerial(states.bodies[b]);
+        const Vec3 rest = e->placement.GetTranslation();
+        EXPECT_LT((states.variations[0].positions[0][b] - rest).Length(), 1e-9) << e->name;
+        EXPECT_LT((states.variations[1].positions[0][b] - rest).Length(), 1e-9) << e->name;
+        for (const ViewSnapshotEntry& s : view->snapshot)
+            if (s.serial == states.bodies[b]) {
+                EXPECT_LT((states.variations[0].positions[99][b] - s.placement.GetTranslation()).Length(),
+                          1e-6)
+                    << e->name;
+                moved += (s.placement.GetTranslation() - rest).Length() > 1;
+            }
+        // The radial variation moves every part but the housing away from its centre.
+        if (e->name.rfind("housing", 0) != 0) {
+            EXPECT_GT((states.variations[1].positions[100][b] - rest).Length(), 1) << e->name;
+        }
+    }
+    EXPECT_GE(moved, 15);
+    EXPECT_EQ(DrawingFile::ToJson(d), before) << "sampling the run changes nothing in the drawing";
+    EXPECT_FALSE(host.InDynamicLoop());
+
+    // With the second variation shown, sampling shows it again afterwards.
+    QComboBox* variations = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != m_window.get() && w->isVisible() && !variations)
+            variations = w->findChild<QComboBox*>("3021");
+    ASSERT_NE(variations, nullptr);
+    variations->setCurrentIndex(1);
+    emit variations->activated(1);
+    ASSERT_TRUE(CollectRunStates(Window(), states, &error)) << error;
+    EXPECT_EQ(states.current, 1);
+    EXPECT_EQ(variations->currentIndex(), 1);
+}
+
+TEST_F(ExplosionExportTest, TheAnimatedGltfValidatesSharesItsMeshesAndPlaysEveryVariationClosely)
+{
+    CommandLine cl;
+    std::string error;
+    ASSERT_TRUE(CommandLine::Parse({"--export-gltf-animated", File("run.glb")}, cl, &error)) << error;
+    ASSERT_EQ(ExportOutputsHeadless(Window(), cl), 0);
+    EXPECT_EQ(ValidatorErrors(File("run.glb")), "");
+
+    const Glb glb(ReadAll(File("run.glb")));
+    ASSERT_TRUE(glb.ok);
+    const json& g = glb.gltf;
+    const Drawing& d = Window().GetHost().GetDrawing();
+    RunStates states;
+    ASSERT_TRUE(CollectRunStates(Window(), states, &error)) << error;
+    const double allowed = 0.001 * AssemblySize(d, states);
+    ASSERT_GT(allowed, 0.5);
+
+    // Bodies by name: one node each, with the body's colour, instances of a part on one mesh.
+    std::map<std::string, int> nodeOf;
+    for (size_t n = 0; n < g["nodes"].size(); ++n)
+        if (g["nodes"][n].contains("name"))
+            nodeOf[g["nodes"][n]["name"]] = static_cast<int>(n);
+    auto meshOf = [&](int node) {
+        const json& n = g["nodes"][node];
+        return n.contains("mesh") ? n["mesh"].get<int>()
+                                  : g["nodes"][n["children"][0].get<int>()]["mesh"].get<int>();
+    };
+    std::set<int> boltMeshes;
+    for (uint64_t serial : states.bodies) {
+        const Entity* e = d.FindSerial(serial);
+        ASSERT_TRUE(nodeOf.count(e->name)) << e->name;
+        const int mesh = meshOf(nodeOf[e->name]);
+        if (e->name.rfind("bolt", 0) == 0)
+            boltMeshes.insert(mesh);
+        const json& colour = g["materials"][g["meshes"][mesh]["primitives"][0]["material"].get<int>()]
+                              ["pbrMetallicRoughness"]["baseColorFactor"];
+        const uint32_t rgb = PaletteToRgb(Window().GetHost().GetPalette().Rgb(e->Colour()));
+        const double red = ((rgb >> 16) & 0xFF) / 255.0;
+        EXPECT_NEAR(colour[0].get<double>(),
+                    red <= 0.04045 ? red / 12.92 : std::pow((red + 0.055) / 1.055, 2.4), 1e-6)
+            << e->name;
+    }
+    EXPECT_EQ(boltMeshes.size(), 1u) << "the eight bolts share one mesh";
+
+    // Played back by linear interpolation, each animation stays within 0.1 % of the assembly's
+    // size of every state of its variation.
+    ASSERT_EQ(g["animations"].size(), 2u);
+    for (size_t v = 0; v < 2; ++v) {
+        const json& a = g["animations"][v];
+        EXPECT_EQ(a["name"], states.variations[v].name);
+        double worst = 0;
+        size_t keys = 0;
+        for (const json& channel : a["channels"]) {
+            const int node = channel["target"]["node"];
+            EXPECT_EQ(channel["target"]["path"], "translation");
+            const json& sampler = a["samplers"][channel["sampler"].get<int>()];
+            const std::vector<float> times = glb.Floats(sampler["input"]);
+            const std::vector<float> values = glb.Floats(sampler["output"]);
+            keys += times.size();
+            size_t b = 0;
+            while (b < states.bodies.size() &&
+                   d.FindSerial(states.bodies[b])->name != g["nodes"][node]["name"])
+                ++b;
+            ASSERT_LT(b, states.bodies.size());
+            const double last = times.back();
+            for (int p = 0; p <= 100; ++p) {
+                const double t = last * p / 100.0;
+                size_t k = 0;
+                while (k + 2 < times.size() && times[k + 1] < t)
+                    ++k;
+                const double s =
+                    times.size() == 1 ? 0 : std::clamp((t - times[k]) / (times[k + 1] - times[k]), 0.0, 1.0);
+                const size_t k1 = std::min(k + 1, times.size() - 1);
+                const Vec3 at{values[3 * k] + s * (values[3 * k1] - values[3 * k]),
+                              values[3 * k + 1] + s * (values[3 * k1 + 1] - values[3 * k + 1]),
+                              values[3 * k + 2] + s * (values[3 * k1 + 2] - values[3 * k + 2])};
+                worst = std::max(worst, (at - states.variations[v].positions[p][b]).Length());
+            }
+        }
+        EXPECT_EQ(a["channels"].size(), states.bodies.size());
+        EXPECT_LT(worst, allowed) << a["name"];
+        EXPECT_LT(keys, states.bodies.size() * 101 / 2)
+            << "straight stretches need no keys between their ends";
+    }
+}
+
+// Every export of the explosion, by the name of its file.
+const struct {
+    const char* file;
+    bool (*write)(HostWindow&, const RunStates&, const std::string&, std::string*);
+} Exports[] = {
+    {"run.glb", ExportAnimatedGltf},
+};
+
+TEST_F(ExplosionExportTest, AnExportThatCannotBeWrittenLeavesNoFileAndTheOlderFileAsItWas)
+{
+    RunStates states;
+    std::string error;
+    ASSERT_TRUE(CollectRunStates(Window(), states, &error)) << error;
+    for (const auto& e : Exports) {
+        SCOPED_TRACE(e.file);
+        const std::string missing = File("missing/") + e.file;
+        EXPECT_FALSE(e.write(Window(), states, missing, &error));
+        EXPECT_NE(error.find(File("missing")), std::string::npos) << error;
+        EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+
+        std::ofstream(File(e.file)) << "an older file";
+        {
+            support::FileSizeLimit full(1024); // every export of the gearbox is larger
+            EXPECT_FALSE(e.write(Window(), states, File(e.file), &error));
+        }
+        EXPECT_NE(error.find("too large"), std::string::npos) << error;
+        EXPECT_EQ(ReadAll(File(e.file)), "an older file");
+        for (const auto& entry : std::filesystem::directory_iterator(Folder()))
+            EXPECT_NE(entry.path().filename().string()[0], '.') << "a part left behind: " << entry.path();
+        std::filesystem::remove(File(e.file));
+    }
+}
+
+TEST(KeyStates, KeepTheStatesThatAStraightLineBetweenNeighboursMisses)
+{
+    auto track = [](const std::function<Vec3(int)>& f) {
+        std::vector<Vec3> t;
+        for (int i = 0; i <= 100; ++i)
+            t.push_back(f(i));
+        return t;
+    };
+    const struct {
+        const char* name;
+        std::vector<Vec3> samples;
+        std::vector<int> keys; // empty: only the bound is checked
+    } cases[] = {
+        {"at rest",
+         track([](int) {
+             return Vec3{5, 5, 5};
+         }),
+         {0, 100}},
+        {"straight",
+         track([](int i) {
+             return Vec3{2.0 * i, 0, -double(i)};
+         }),
+         {0, 100}},
+        {"starts late",
+         track([](int i) {
+             return Vec3{i < 40 ? 0.0 : (i - 40) * 3.0, 0, 0};
+         }),
+         {0, 40, 100}},
+        {"a corner",
+         track([](int i) {
+             return Vec3{i < 50 ? i * 1.0 : 50.0, i < 50 ? 0.0 : i - 50.0, 0};
+         }),
+         {0, 50, 100}},
+        {"a quarter circle",
+         track([](int i) {
+             const double a = i * 3.14159265358979 / 200;
+             return Vec3{100 * std::cos(a), 100 * std::sin(a), 0};
+         }),
+         {}},
+    };
+    const double tolerance = 0.05;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<int> keys = KeyStates(c.samples, tolerance);
+        if (!c.keys.empty()) {
+            EXPECT_EQ(keys, c.keys);
+        }
+        ASSERT_GE(keys.size(), 2u);
+        EXPECT_EQ(keys.front(), 0);
+        EXPECT_EQ(keys.back(), 100);
+        for (size_t k = 0; k + 1 < keys.size(); ++k)
+            for (int i = keys[k]; i <= keys[k + 1]; ++i) {
+                const double s = double(i - keys[k]) / (keys[k + 1] - keys[k]);
+                const Vec3 line = c.samples[keys[k]] + (c.samples[keys[k + 1]] - c.samples[keys[k]]) * s;
+                EXPECT_LE((line - c.samples[i]).Length(), tolerance) << i;
+            }
+    }
+}
+
+} // namespace
+
+TEST(OutputOptions, TheExplosionsExportsOnTheCommandLine)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string message; // empty: parses
+    } cases[] = {
+        {{"a.prt", "--export-svg", "a.svg", "--export-bom", "a.csv", "--sheet", "Tabloid", "--portrait"}, ""},
+        {{"a.prt", "--export-gltf-animated", "a.glb", "--export-web", "a.html"}, ""},
+        {{"--export-pdf", "a.pdf", "--hidden-lines", "dashed", "--shaded", "--balloon-each"}, ""},
+        {{"--export-web"}, "--export-web needs a file name"},
+        {{"--export-svg", "a.svg", "--sheet", "A5"}, "--sheet needs A4, A3, A2, Letter or Tabloid"},
+        {{"--export-svg", "a.svg", "--hidden-lines", "grey"}, "--hidden-lines needs dashed or off"},
+        {{"--export-svg", "a.svg", "--export-image", "a.png"}, "one at a time"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        CommandLine cl;
+        std::string error;
+        ASSERT_EQ(CommandLine::Parse(c.args, cl, &error), c.message.empty()) << error;
+        if (!c.message.empty()) {
+            EXPECT_NE(error.find(c.message), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_TRUE(cl.Headless());
+        EXPECT_FALSE(cl.runCommand) << "the exports open the module's dialog only when they need it";
+    }
+    CommandLine cl;
+    ASSERT_TRUE(CommandLine::Parse(cases[0].args, cl, nullptr));
+    EXPECT_EQ(cl.output.svg, "a.svg");
+    EXPECT_EQ(cl.output.bom, "a.csv");
+    EXPECT_EQ(cl.output.sheet, "Tabloid");
+    EXPECT_TRUE(cl.output.portrait);
+    ASSERT_TRUE(CommandLine::Parse(cases[2].args, cl, nullptr));
+    EXPECT_TRUE(cl.output.dashedHiddenLines && cl.output.shaded && cl.output.balloonEach);
+}
