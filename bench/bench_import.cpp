@@ -134,10 +134,12 @@ size_t OcctRead(const std::string& path)
     return triangles;
 }
 
-size_t OurImport(const std::string& path, ostrana::Drawing& into)
+// Through the reader process, as the host imports; or in this process, as it once did.
+size_t OurImport(const std::string& path, ostrana::Drawing& into, bool inProcess = false)
 {
     ostrana::cad::ImportedFile file;
-    if (ostrana::cad::ReadCadFile(path, {}, {}, file, nullptr) != ostrana::cad::ReadResult::Read)
+    const auto read = inProcess ? ostrana::cad::ReadCadFileInProcess : ostrana::cad::ReadCadFile;
+    if (read(path, {}, {}, file, nullptr) != ostrana::cad::ReadResult::Read)
         return 0;
     ostrana::cad::AddToDrawing(file, into);
     size_t triangles = 0;
@@ -174,6 +176,35 @@ void BM_ImportStep(benchmark::State& state)
                                     .AtMost(1.3));
 }
 BENCHMARK(BM_ImportStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same read in the benchmark's own process: what the reader process costs on top.
+void BM_ImportStepInProcess(benchmark::State& state)
+{
+    const std::string& path = Shared().path;
+    for (auto _ : state) {
+        ostrana::Drawing d;
+        if (OurImport(path, d, true) == 0)
+            state.SkipWithError("the import did not give 1000 bodies");
+    }
+    benchtable::Describe(state,
+                         benchtable::Row("import STEP read in this process, 1000 instances", Instances));
+}
+BENCHMARK(BM_ImportStepInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ImportStepReaderProcess(benchmark::State& state)
+{
+    const std::string& path = Shared().path;
+    for (auto _ : state) {
+        ostrana::Drawing d;
+        if (OurImport(path, d) == 0)
+            state.SkipWithError("the import did not give 1000 bodies");
+    }
+    benchtable::Describe(state,
+                         benchtable::Row("import STEP through the reader process / in process", Instances)
+                             .Reference("BM_ImportStepInProcess/real_time")
+                             .AtMost(1.1));
+}
+BENCHMARK(BM_ImportStepReaderProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 long StatusKiB(const char* key)
 {

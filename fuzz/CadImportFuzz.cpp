@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         std::ofstream(path, std::ios::binary | std::ios::trunc) << "x";
         ostrana::cad::ImportedFile file;
         std::string error;
-        ostrana::cad::ReadCadFile(path, {}, {}, file, &error);
+        ostrana::cad::ReadCadFileInProcess(path, {}, {}, file, &error);
     }
     return 0;
 }
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     options.threads = 1;
     ostrana::cad::ImportedFile file;
     std::string error;
-    const auto result = ostrana::cad::ReadCadFile(path, options, {}, file, &error);
+    const auto result = ostrana::cad::ReadCadFileInProcess(path, options, {}, file, &error);
     if (result == ostrana::cad::ReadResult::Read) {
         ostrana::Drawing drawing;
         ostrana::cad::AddToDrawing(file, drawing);

@@ -23,6 +23,8 @@
 #include <XCAFDoc_ShapeTool.hxx>
 #include <gp_Ax1.hxx>
 
+#include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 namespace cadtest {
@@ -118,6 +120,80 @@ void WriteStl(const TopoDS_Shape& s, const std::string& path)
     w.ASCIIMode() = Standard_False;
     if (!w.Write(s, path.c_str()))
         throw std::runtime_error("cannot write " + path);
+}
+
+void WriteChainStep(const std::string& path, int depth)
+{
+    Handle(TDocStd_Document) doc;
+    XCAFApp_Application::GetApplication()->NewDocument("MDTV-XCAF", doc);
+    Handle(XCAFDoc_ShapeTool) shapes = XCAFDoc_DocumentTool::ShapeTool(doc->Main());
+    TDF_Label below = shapes->AddShape(BRepPrimAPI_MakeBox(1, 2, 3).Shape(), Standard_False);
+    TDataStd_Name::Set(below, "box");
+    for (int level = depth; level >= 0; --level) {
+        TDF_Label a = shapes->NewShape();
+        TDataStd_Name::Set(a, ("level " + std::to_string(level)).c_str());
+        shapes->AddComponent(a, below, TopLoc_Location(Move(1, 0, 0)));
+        below = a;
+    }
+    shapes->UpdateAssemblies();
+    Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_Printer));
+    STEPControl_Controller::Init();
+    STEPCAFControl_Writer w;
+    w.SetNameMode(true);
+    if (!w.Transfer(doc, STEPControl_AsIs) || w.Write(path.c_str()) != IFSelect_RetDone)
+        throw std::runtime_error("cannot write " + path);
+    XCAFApp_Application::GetApplication()->Close(doc);
+}
+
+std::string GltfText(const std::vector<GltfMesh>& meshes, const std::string& bufferUri)
+{
+    std::string bytes, accessors, views, meshList, nodes, nodeIndices;
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        const GltfMesh& m = meshes[i];
+        const size_t offset = bytes.size(), count = m.positions.size() / 3;
+        bytes.append(reinterpret_cast<const char*>(m.positions.data()), m.positions.size() * sizeof(float));
+        float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+        for (size_t v = 0; v < count; ++v)
+            for (int k = 0; k < 3; ++k)
+                lo[k] = std::min(lo[k], m.positions[3 * v + k]),
+                hi[k] = std::max(hi[k], m.positions[3 * v + k]);
+        const std::string sep = i ? "," : "";
+        char text[512];
+        std::snprintf(text, sizeof text,
+                      "%s{\"bufferView\":%zu,\"componentType\":5126,\"count\":%zu,\"type\":\"VEC3\","
+                      "\"min\":[%g,%g,%g],\"max\":[%g,%g,%g]}",
+                      sep.c_str(), i, count, lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
+        accessors += text;
+        std::snprintf(text, sizeof text, "%s{\"buffer\":0,\"byteOffset\":%zu,\"byteLength\":%zu}",
+                      sep.c_str(), offset, m.positions.size() * sizeof(float));
+        views += text;
+        std::snprintf(text, sizeof text, "%s{\"primitives\":[{\"attributes\":{\"POSITION\":%zu}}]}",
+                      sep.c_str(), i);
+        meshList += text;
+        std::snprintf(text, sizeof text,
+                      "%s{\"name\":\"mesh %zu\",\"mesh\":%zu,\"translation\":[%.17g,%.17g,%.17g]}",
+                      sep.c_str(), i + 1, i, m.translation[0], m.translation[1], m.translation[2]);
+        nodes += text;
+        nodeIndices += sep + std::to_string(i);
+    }
+    static const char* const digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string base64;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t v = uint32_t(uint8_t(bytes[i])) << 16;
+        if (i + 1 < bytes.size())
+            v |= uint32_t(uint8_t(bytes[i + 1])) << 8;
+        if (i + 2 < bytes.size())
+            v |= uint8_t(bytes[i + 2]);
+        base64 += digits[(v >> 18) & 63];
+        base64 += digits[(v >> 12) & 63];
+        base64 += i + 1 < bytes.size() ? digits[(v >> 6) & 63] : '=';
+        base64 += i + 2 < bytes.size() ? digits[v & 63] : '=';
+    }
+    const std::string uri = bufferUri.empty() ? "data:application/octet-stream;base64," + base64 : bufferUri;
+    return "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[" + nodeIndices +
+           "]}],\"nodes\":[" + nodes + "],\"meshes\":[" + meshList + "],\"accessors\":[" + accessors +
+           "],\"bufferViews\":[" + views + "],\"buffers\":[{\"byteLength\":" + std::to_string(bytes.size()) +
+           ",\"uri\":\"" + uri + "\"}]}";
 }
 
 } // namespace cadtest

@@ -32,3 +32,18 @@ TopoDS_Shape BoxAndCylinder();
 void WriteStl(const TopoDS_Shape& s, const std::string& path);
 
 } // namespace cadtest
+
+namespace cadtest {
+
+// A STEP file of assemblies nested `depth` deep below its top (a box at the bottom).
+void WriteChainStep(const std::string& path, int depth);
+
+// A glTF with its buffer in the file (a data: URI): one mesh node per triangle list, named
+// "mesh 1", "mesh 2", ..., each at its translation (metres).
+struct GltfMesh {
+    std::vector<float> positions; // x, y, z per vertex; three vertices per triangle
+    double translation[3] = {0, 0, 0};
+};
+std::string GltfText(const std::vector<GltfMesh>& meshes, const std::string& bufferUri = "");
+
+} // namespace cadtest

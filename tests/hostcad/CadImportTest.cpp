@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 
 using namespace ostrana;
@@ -256,16 +257,27 @@ TEST_F(CadImport, ProgressRisesToTheEndAndCancelReadsNothing)
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_EQ(seen.back(), 1.0);
 
-    // Cancel at the start, while transferring, and while meshing (from 60 % on).
-    const size_t meshing =
-        std::find_if(seen.begin(), seen.end(), [](double f) { return f > 0.6; }) - seen.begin();
-    for (size_t cancelAt : {size_t{0}, seen.size() / 2, meshing}) {
-        size_t calls = 0;
+    // Cancel at the start, while transferring, and while meshing (from 60 % on). The reader runs in
+    // a process of its own, so the calls come as it reports and in between: told by what they say.
+    const struct {
+        const char* when;
+        std::function<bool(double, const std::string&)> stop;
+    } cancels[] = {
+        {"start", [](double, const std::string&) { return true; }},
+        {"transferring",
+         [](double, const std::string& stage) { return stage == "Healing and transferring"; }},
+        {"meshing", [](double f, const std::string&) { return f > 0.6; }},
+    };
+    for (const auto& c : cancels) {
+        bool asked = false;
         EXPECT_EQ(cad::ReadCadFile(
-                      path, {}, [&](double, const char*) { return calls++ < cancelAt; }, file, nullptr),
+                      path, {},
+                      [&](double f, const char* stage) { return !(asked = asked || c.stop(f, stage)); }, file,
+                      nullptr),
                   cad::ReadResult::Cancelled)
-            << cancelAt;
-        EXPECT_TRUE(file.bodies.empty()) << cancelAt;
+            << c.when;
+        EXPECT_TRUE(asked) << c.when;
+        EXPECT_TRUE(file.bodies.empty()) << c.when;
     }
 }
 

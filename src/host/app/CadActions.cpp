@@ -44,15 +44,21 @@ bool CadActions::ImportFile(const std::string& path, bool asNewDrawing, std::str
             1000, &m_window);
         progress.setWindowTitle(tr("Import"));
         progress.setWindowModality(Qt::WindowModal);
-        progress.setMinimumDuration(300);
+        // Shown at once, busy until the reader tells how far it is: the reader runs in a process
+        // of its own and the window is drawn while it works.
+        progress.setMinimumDuration(0);
         progress.setAutoReset(false);
+        progress.setRange(0, 0);
         progress.setValue(0);
         result = cad::ReadCadFile(
             path, {},
             [&](double fraction, const char* stage) {
                 progress.setLabelText(tr("%1: %2").arg(
                     QString::fromLatin1(stage), QFileInfo(QString::fromLocal8Bit(path.c_str())).fileName()));
-                progress.setValue(static_cast<int>(fraction * 1000));
+                if (fraction > 0 && progress.maximum() == 0)
+                    progress.setRange(0, 1000);
+                if (progress.maximum() > 0)
+                    progress.setValue(static_cast<int>(fraction * 1000));
                 QApplication::processEvents();
                 return !progress.wasCanceled();
             },
@@ -63,11 +69,17 @@ bool CadActions::ImportFile(const std::string& path, bool asNewDrawing, std::str
             *error = result == cad::ReadResult::Cancelled ? std::string() : message;
         return false;
     }
-    if (!file.failedParts.empty()) {
+    if (!file.failedParts.empty() || !file.warnings.empty()) {
         QString list;
         for (const std::string& f : file.failedParts)
             list += "\n" + QString::fromLocal8Bit(f.c_str());
-        m_window.ShowError(tr("These parts could not be meshed and were left out:%1").arg(list));
+        QString warnings;
+        for (const std::string& w : file.warnings)
+            warnings += "\n" + QString::fromLocal8Bit(w.c_str());
+        m_window.ShowError(
+            (list.isEmpty() ? QString()
+                            : tr("These parts could not be meshed and were left out:%1").arg(list)) +
+            (list.isEmpty() || warnings.isEmpty() ? QString() : QStringLiteral("\n\n")) + warnings.trimmed());
     }
     if (asNewDrawing) {
         auto d = std::make_unique<Drawing>();

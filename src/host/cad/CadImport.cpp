@@ -4,6 +4,8 @@
 #include "host/cad/CadFormat.h"
 #include "host/cad/CadProgress.h"
 #include "host/cad/ShapeText.h"
+#include "host/cad/SoundMesh.h"
+#include "host/core/AssemblySections.h"
 #include "host/core/Palette.h"
 
 #include <BRepBndLib.hxx>
@@ -25,6 +27,7 @@
 #include <STEPCAFControl_Reader.hxx>
 #include <STEPControl_Controller.hxx>
 #include <Standard_Failure.hxx>
+#include <TDF_LabelMap.hxx>
 #include <TDF_Tool.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -54,6 +57,13 @@
 namespace ostrana::cad {
 
 namespace {
+
+std::string Millimetres(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g mm", v);
+    return text;
+}
 
 // Colours for parts the file gives none: light grey, then a few calm hues.
 constexpr uint8_t DefaultColours[] = {9, 4, 2, 3, 6, 5, 1};
@@ -91,7 +101,16 @@ struct Part {
     int colour = -1;    // palette index; -1: none in the file
     MeshPtr mesh;
     std::string failure; // why it could not be meshed
+    std::string warning; // what of it was left out
 };
+
+// A file this reader will not take, with the reason; the walks stop on it.
+struct Refused {
+    std::string why;
+};
+
+// The most instances one file may place: an assembly reused at every level multiplies them.
+constexpr size_t MaxInstances = 1000000;
 
 // Solids, shells outside solids and faces outside shells of a compound, each a body of its own.
 std::vector<TopoDS_Shape> Pieces(const TopoDS_Shape& s)
@@ -144,14 +163,14 @@ public:
         m_out.tree = AssemblyNode{m_stem, {}, {}};
         if (free.Length() == 1 && XCAFDoc_ShapeTool::IsAssembly(free.Value(1))) {
             // One top assembly: it is the tree's root.
-            WalkComponents(free.Value(1), TopLoc_Location(), m_out.tree);
+            WalkComponents(free.Value(1), TopLoc_Location(), m_out.tree, 0);
             std::string name = LabelName(free.Value(1));
             if (!name.empty())
                 m_out.tree.name = name;
             return;
         }
         for (int i = 1; i <= free.Length(); ++i)
-            Walk(free.Value(i), TopLoc_Location(), m_out.tree, TDF_Label());
+            Walk(free.Value(i), TopLoc_Location(), m_out.tree, TDF_Label(), 0);
     }
 
     // Meshes every part, several at once; false when cancelled.
@@ -213,6 +232,8 @@ public:
                 m_out.failedParts.push_back(p.name + ": " + p.failure);
                 continue;
             }
+            if (!p.warning.empty())
+                m_out.warnings.push_back(p.warning);
             newIndex[i] = m_out.parts.size();
             ShapePtr stored = m_options.keepShapes && m_format != Format::Gltf && m_format != Format::Obj &&
                                       m_format != Format::Stl
@@ -225,6 +246,12 @@ public:
             if (newIndex[m_bodies[i].part] == SIZE_MAX)
                 continue;
             ImportedBody b = m_bodies[i];
+            if (!SoundPlacement(b.placement)) {
+                m_out.warnings.push_back("body \"" + b.name +
+                                         "\" was left out: its placement is not a number or lies beyond " +
+                                         Millimetres(MaxCoordinate));
+                continue;
+            }
             if (!m_coloured[i])
                 b.colour = DefaultColours[newIndex[b.part] % std::size(DefaultColours)];
             b.part = newIndex[b.part];
@@ -237,8 +264,10 @@ public:
     size_t PartCount() const { return m_parts.size(); }
 
 private:
+    // The walk goes as deep as a drawing file may nest assemblies (the file's root is depth 0),
+    // refuses an assembly that holds itself, and stops at MaxInstances.
     void Walk(const TDF_Label& label, const TopLoc_Location& loc, AssemblyNode& node,
-              const TDF_Label& instance)
+              const TDF_Label& instance, int depth)
     {
         if (XCAFDoc_ShapeTool::IsAssembly(label)) {
             AssemblyNode child;
@@ -246,7 +275,9 @@ private:
             child.name = LabelName(label);
             if (child.name.empty())
                 child.name = InstanceName(instance);
-            WalkComponents(label, loc, child);
+            if (depth + 1 > sections::MaxDepth)
+                throw Refused{"its assemblies are nested deeper than " + std::to_string(sections::MaxDepth)};
+            WalkComponents(label, loc, child, depth + 1);
             node.children.push_back(std::move(child));
             return;
         }
@@ -257,6 +288,8 @@ private:
         const bool split = m_format == Format::Iges || m_format == Format::Brep;
         std::vector<TopoDS_Shape> pieces = split ? Pieces(s) : std::vector<TopoDS_Shape>{s};
         for (const TopoDS_Shape& piece : pieces) {
+            if (m_bodies.size() >= MaxInstances)
+                throw Refused{"it places more than " + std::to_string(MaxInstances) + " instances"};
             TCollection_AsciiString entry;
             TDF_Tool::Entry(label, entry);
             std::string key = entry.ToCString();
@@ -279,16 +312,23 @@ private:
         }
     }
 
-    void WalkComponents(const TDF_Label& assembly, const TopLoc_Location& loc, AssemblyNode& node)
+    void WalkComponents(const TDF_Label& assembly, const TopLoc_Location& loc, AssemblyNode& node, int depth)
     {
+        if (!m_inside.Add(assembly)) {
+            const std::string name = LabelName(assembly);
+            throw Refused{"its assembly " + (name.empty() ? std::string() : "\"" + name + "\" ") +
+                          "holds itself"};
+        }
         TDF_LabelSequence components;
         XCAFDoc_ShapeTool::GetComponents(assembly, components, Standard_False);
         for (int i = 1; i <= components.Length(); ++i) {
             TDF_Label ref;
             if (!XCAFDoc_ShapeTool::GetReferredShape(components.Value(i), ref))
                 continue;
-            Walk(ref, loc * XCAFDoc_ShapeTool::GetLocation(components.Value(i)), node, components.Value(i));
+            Walk(ref, loc * XCAFDoc_ShapeTool::GetLocation(components.Value(i)), node, components.Value(i),
+                 depth);
         }
+        m_inside.Remove(assembly);
     }
 
     size_t PartFor(const std::string& key, const TDF_Label& label, const TopoDS_Shape& shape, bool piece)
@@ -363,7 +403,7 @@ private:
                 BRepMesh_IncrementalMesh mesher(p.shape, params);
             }
             auto mesh = std::make_shared<Mesh>();
-            size_t unmeshed = 0;
+            size_t unmeshed = 0, dropped = 0;
             for (TopExp_Explorer e(p.shape, TopAbs_FACE); e.More(); e.Next()) {
                 const TopoDS_Face& f = TopoDS::Face(e.Current());
                 TopLoc_Location l;
@@ -379,19 +419,35 @@ private:
                     gp_Pnt q = t->Node(i).Transformed(tr);
                     mesh->vertices.push_back({q.X(), q.Y(), q.Z()});
                 }
+                const int nodes = t->NbNodes();
                 for (int i = 1; i <= t->NbTriangles(); ++i) {
                     int a, b, c;
                     t->Triangle(i).Get(a, b, c);
+                    if (a < 1 || b < 1 || c < 1 || a > nodes || b > nodes || c > nodes) {
+                        ++dropped;
+                        continue;
+                    }
                     if (reversed)
                         std::swap(b, c);
                     mesh->triangles.push_back(
                         {base + uint32_t(a - 1), base + uint32_t(b - 1), base + uint32_t(c - 1)});
                 }
             }
+            const size_t meshed = mesh->triangles.size() + dropped;
+            dropped += KeepSoundTriangles(*mesh);
             if (mesh->triangles.empty()) {
-                p.failure = unmeshed ? "its faces could not be meshed" : "it has no faces";
+                p.failure = dropped ? "none of its triangles has sound corners (coordinates that are numbers "
+                                      "within " +
+                                          Millimetres(MaxCoordinate) + " of the origin)"
+                            : unmeshed ? "its faces could not be meshed"
+                                       : "it has no faces";
                 return;
             }
+            if (dropped)
+                p.warning = "part \"" + p.name + "\": " + std::to_string(dropped) + " of its " +
+                            std::to_string(meshed) +
+                            " triangles were left out (corners that are not numbers, lie beyond " +
+                            Millimetres(MaxCoordinate) + " or are not there)";
             p.mesh = std::move(mesh);
         } catch (const Standard_Failure& f) {
             p.failure = std::string("meshing failed (") + f.GetMessageString() + ")";
@@ -423,6 +479,7 @@ private:
     std::vector<Part> m_parts;
     std::vector<ImportedBody> m_bodies; // part indices into m_parts
     std::vector<bool> m_coloured;       // whether the file gives the body's colour
+    TDF_LabelMap m_inside;              // the assemblies the walk is inside
     int m_unnamed = 0;
 };
 
@@ -674,8 +731,8 @@ bool Translate(const std::string& path, Format format, const Handle(TDocStd_Docu
 
 } // namespace
 
-ReadResult ReadCadFile(const std::string& path, const ImportOptions& options, const ProgressSink& sink,
-                       ImportedFile& out, std::string* error)
+ReadResult ReadCadFileInProcess(const std::string& path, const ImportOptions& options,
+                                const ProgressSink& sink, ImportedFile& out, std::string* error)
 {
     auto fail = [&](const std::string& what) {
         if (error)
@@ -719,10 +776,25 @@ ReadResult ReadCadFile(const std::string& path, const ImportOptions& options, co
         if (!reader.MeshParts())
             return out = ImportedFile{}, ReadResult::Cancelled;
         reader.Finish();
-        if (out.bodies.empty())
-            return fail("none of its " + std::to_string(reader.PartCount()) + " parts could be meshed");
+        if (out.bodies.empty()) {
+            // Say why, for the first few.
+            const bool placed = out.failedParts.empty(); // every part meshed, no body placed
+            const std::vector<std::string>& told = placed ? out.warnings : out.failedParts;
+            std::string why;
+            for (size_t i = 0; i < told.size() && i < 3; ++i)
+                why += (i ? "; " : ": ") + told[i];
+            if (told.size() > 3)
+                why += "; ...";
+            out = ImportedFile{};
+            return fail(placed ? "none of its bodies can be placed" + why
+                               : "none of its " + std::to_string(reader.PartCount()) +
+                                     " parts could be meshed" + why);
+        }
         progress.Report(1, "Done");
         return ReadResult::Read;
+    } catch (const Refused& r) {
+        out = ImportedFile{};
+        return fail(r.why);
     } catch (const Standard_Failure& f) {
         out = ImportedFile{};
         return fail(std::string("it cannot be read (") + f.GetMessageString() + ")");

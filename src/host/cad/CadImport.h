@@ -29,6 +29,9 @@ struct ImportOptions {
     double angularDeflection = 0.5;    // radians
     unsigned threads = 0;              // parts meshed at once; 0: one per processor
     bool keepShapes = true;            // store each part's exact shape for export
+    // The reader process's budget: memory beyond its start, and time until it is ended.
+    unsigned memoryMiB = 2048;
+    unsigned seconds = 900;
 };
 
 struct ImportedPart {
@@ -51,13 +54,20 @@ struct ImportedFile {
     AssemblyNode tree;
     // Parts that could not be meshed, by name; their instances are left out.
     std::vector<std::string> failedParts;
+    // What was left out or changed on the way in, each naming the part or body, for the user.
+    std::vector<std::string> warnings;
 };
 
 enum class ReadResult { Read, Cancelled, Failed };
 
-// Failed: the message names the file and what is wrong. Cancelled: nothing was read.
+// Failed: the message names the file and what is wrong. Cancelled: nothing was read. The file is
+// read by the reader process (ReaderProcess.h): a crash, a limit or Cancel there is a message here.
 ReadResult ReadCadFile(const std::string& path, const ImportOptions& options, const ProgressSink& progress,
                        ImportedFile& out, std::string* error);
+// The same in this process, without limits: what the reader process runs. Open CASCADE's readers
+// are not memory-safe on damaged files, so the host never calls this itself.
+ReadResult ReadCadFileInProcess(const std::string& path, const ImportOptions& options,
+                                const ProgressSink& progress, ImportedFile& out, std::string* error);
 
 // Adds the bodies to the drawing and the tree as a new root; returns the new bodies' handles.
 std::vector<uint32_t> AddToDrawing(const ImportedFile& file, Drawing& drawing);
