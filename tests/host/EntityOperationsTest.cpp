@@ -93,9 +93,12 @@ TEST_F(EntityOperations, ReplaceTakesOnlyTheColumnTranslationFromWhereTheTypeKee
     }
 }
 
-TEST_F(EntityOperations, BodyExtentAndPointMappingAgreeWithTheMesh)
+namespace {
+
+void BodyExtentAndPointMappingIn(PlacementConvention convention)
 {
     Host host;
+    host.SetPlacementConvention(convention);
     Drawing& d = host.GetDrawing();
     MeshPtr mesh = MakeCylinder(5, 12, 10);
     Mat4 placement = Mat4::Frame({100, -20, 7}, {0, 1, 0}, {0, 0, 1}) * Mat4::RotationZ(0.2);
@@ -123,6 +126,13 @@ TEST_F(EntityOperations, BodyExtentAndPointMappingAgreeWithTheMesh)
     mesh->Extent(lo, hi);
     ExpectNear({corners[0], corners[1], corners[2]}, lo);
     ExpectNear({corners[3], corners[4], corners[5]}, hi);
+    const bool row = convention == PlacementConvention::Row;
+    const Vec3 t = placement.GetTranslation();
+    const double translation[3] = {t.x, t.y, t.z};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(row ? m.At(3, i) : m.At(i, 3), translation[i]);
+        EXPECT_EQ(row ? m.At(i, 3) : m.At(3, i), 0.0);
+    }
     for (const Vec3& v : mesh->vertices) {
         const double local[3] = {v.x, v.y, v.z};
         ExpectNear(toWorld(local, m), placement.Apply(v));
@@ -140,6 +150,15 @@ TEST_F(EntityOperations, BodyExtentAndPointMappingAgreeWithTheMesh)
     e.Ptr(0, p2).Ptr(4, &lineMatrix).Ptr(8, out);
     host.Call(0x63, e.Data());
     ExpectNear({out[0], out[1], out[2]}, placement.Apply(Vec2{3, 4}));
+    // AddEntity takes a placement in the same convention.
+    std::vector<uint8_t> lineRecord0 = ReadRecord(host, line);
+    Block add(22);
+    add.U16(0, 3).U32(2, 0).Ptr(6, lineRecord0.data() + 32).U32(10, 0).Ptr(14, &lineMatrix).U32(18, 0);
+    const Entity* added = d.Find(host.Call(0x0C, add.Data()));
+    ASSERT_NE(added, nullptr);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            EXPECT_NEAR(added->placement.m[i][j], placement.m[i][j], 1e-12) << i << "," << j;
 
     // The record copy read before a move still names the body, which is now elsewhere.
     MatrixBytes move;
@@ -154,6 +173,18 @@ TEST_F(EntityOperations, BodyExtentAndPointMappingAgreeWithTheMesh)
     EXPECT_EQ(extent(record, m, corners), 0u) << "a deleted body has no extent";
     std::vector<uint8_t> lineRecord = ReadRecord(host, line);
     EXPECT_EQ(extent(lineRecord, m, corners), 0u) << "a line has no body extent";
+}
+
+} // namespace
+
+// Either convention of placement records: what ReadEntity and GetBodyExtent give, the point mappings
+// and AddEntity agree with each other and with where the host keeps the entity.
+TEST_F(EntityOperations, BodyExtentAndPointMappingAgreeWithTheMesh)
+{
+    for (const PlacementConvention convention : {PlacementConvention::Column, PlacementConvention::Row}) {
+        SCOPED_TRACE(convention == PlacementConvention::Row ? "row convention" : "column convention");
+        BodyExtentAndPointMappingIn(convention);
+    }
 }
 
 TEST_F(EntityOperations, UndoTakesBackOneInteractionAsAWhole)

@@ -129,7 +129,7 @@ protected:
     CExplodeAnimation m_anim{m_dialog, m_current};
 };
 
-TEST_F(ExplodeLinesRun, AStraightAxisGivesALineFromTheRestPointToTheDrawnPoint)
+TEST_P(ExplodeLinesRun, AStraightAxisGivesALineFromTheRestPointToTheDrawnPoint)
 {
     const uint32_t body = AddBox({1, 2, 3});
     const uint32_t still = AddBox({50, 50, 50});
@@ -162,7 +162,7 @@ TEST_F(ExplodeLinesRun, AStraightAxisGivesALineFromTheRestPointToTheDrawnPoint)
     EXPECT_TRUE(ostrana::RunExplodeLines(m_host, 0).empty()) << "after the run nothing is drawn displaced";
 }
 
-TEST_F(ExplodeLinesRun, APathRouteFollowsTheArcAndAWorkViewKeepsItThroughSaveAndLoad)
+TEST_P(ExplodeLinesRun, APathRouteFollowsTheArcAndAWorkViewKeepsItThroughSaveAndLoad)
 {
     const uint32_t body = AddBox({0, 0, 0}); // reference (5, 5, 5)
     const uint64_t serial = SerialOf(body);  // the work view replaces it
@@ -218,7 +218,7 @@ TEST_F(ExplodeLinesRun, APathRouteFollowsTheArcAndAWorkViewKeepsItThroughSaveAnd
     EXPECT_TRUE(SameRoute(lines[0].points, atStep90));
 }
 
-TEST_F(ExplodeLinesRun, AWorkViewWithoutARouteGetsAStraightLineAndTheFlagTravelsWithTheFile)
+TEST_P(ExplodeLinesRun, AWorkViewWithoutARouteGetsAStraightLineAndTheFlagTravelsWithTheFile)
 {
     m_host.SetKeepRoutes(false);
     const uint32_t body = AddBox({0, 0, 0});
@@ -268,3 +268,5 @@ TEST(ExplodeLinesFile, BadRoutesAndFlagsAreRefusedWithTheirPlace)
 }
 
 } // namespace
+
+SPLINTA_ON_BOTH_PLACEMENT_CONVENTIONS(ExplodeLinesRun);

@@ -85,6 +85,14 @@ struct Mat4 {
     }
     Vec3 Apply(const Vec2& p) const { return Apply(Vec3{p.x, p.y, 0}); }
     Vec3 GetTranslation() const { return {m[0][3], m[1][3], m[2][3]}; }
+    Mat4 Transposed() const
+    {
+        Mat4 r;
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                r.m[i][j] = m[j][i];
+        return r;
+    }
     bool IsFinite() const
     {
         for (auto& row : m)

@@ -41,6 +41,13 @@
 
 namespace ostrana {
 
+// How the gate's matrix records carry placements (ReadEntity, GetBodyExtent and AddEntity write or
+// take them; EntityPointToWorld and BodyPointToWorld read them). Column: the translation in column
+// 3, a point is a column vector (as ReplaceEntity's transforms). Row: the transpose, translation in
+// row 3, a point is a row vector (as DrawEntityTransformed's transforms). The interface fixes
+// neither, so modules are tested on both; entities keep the column form inside the host.
+enum class PlacementConvention { Column, Row };
+
 class Host {
 public:
     explicit Host(std::string workingFolder = {});
@@ -147,6 +154,8 @@ public:
     // Ends a dynamic loop after this many steps in every loop (0 = never): a guard for tests.
     void SetDynamicStepLimit(int steps) { m_stepLimit = steps; }
     void SetMaxEntityDataSize(uint32_t size) { m_maxEntityDataSize = size; }
+    void SetPlacementConvention(PlacementConvention c) { m_placementConvention = c; }
+    PlacementConvention GetPlacementConvention() const { return m_placementConvention; }
 
     struct Counters {
         int refreshes = 0, rebuilds = 0, autoZooms = 0, undos = 0, endCaptures = 0;
@@ -226,6 +235,9 @@ private:
     int m_loopDepth = 0;
     int m_stepLimit = 0;
     uint32_t m_maxEntityDataSize = 0x7FFF;
+    PlacementConvention m_placementConvention = PlacementConvention::Column;
+    Mat4 ReadPlacement(const uint8_t* record) const;
+    void WritePlacement(uint8_t* record, const Mat4& placement) const;
     Counters m_counters;
     std::vector<uint32_t> m_unknownCodes;
     std::vector<std::string> m_unknownCommands;

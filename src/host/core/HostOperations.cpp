@@ -57,6 +57,22 @@ void WritePoint(uint8_t* p, const Vec3& v)
     PutF64(p, 16, v.z);
 }
 
+} // namespace
+
+Mat4 Host::ReadPlacement(const uint8_t* record) const
+{
+    Mat4 m = ReadMatrix(record);
+    return m_placementConvention == PlacementConvention::Row ? m.Transposed() : m;
+}
+
+void Host::WritePlacement(uint8_t* record, const Mat4& placement) const
+{
+    WriteMatrix(record,
+                m_placementConvention == PlacementConvention::Row ? placement.Transposed() : placement);
+}
+
+namespace {
+
 // Attributes a new entity of the type gets: style, pen, colour, width, layer, group.
 std::array<uint8_t, attr::Written> DefaultAttributes(uint16_t t)
 {
@@ -238,7 +254,7 @@ uint32_t Host::OpAddEntity(uint8_t* b)
     if (attributes)
         std::memcpy(e.attributes.data(), attributes, attr::Written);
     if (matrix) {
-        Mat4 m = ReadMatrix(matrix);
+        Mat4 m = ReadPlacement(matrix);
         if (!m.IsFinite())
             return 0;
         e.placement = m;
@@ -301,7 +317,7 @@ uint32_t Host::OpReadEntity(uint8_t* b)
         return 0;
     EntityRecord::Fill(*e, record, buffer, buffer ? Get16(b, f::BufferSize) : 0);
     if (matrix)
-        WriteMatrix(matrix, e->placement);
+        WritePlacement(matrix, e->placement);
     return 1;
 }
 
@@ -684,7 +700,7 @@ uint32_t Host::OpGeometry(uint32_t code, uint8_t* b)
         uint8_t* out = AddressOf(Get32(b, blk::EntityPointToWorld::Out));
         if (!p || !out)
             return 0;
-        Mat4 placement = m ? ReadMatrix(m) : Mat4{};
+        Mat4 placement = m ? ReadPlacement(m) : Mat4{};
         WritePoint(out, placement.Apply(Vec2{GetF64(p, 0), GetF64(p, 8)}));
         return 1;
     }
@@ -695,8 +711,8 @@ uint32_t Host::OpGeometry(uint32_t code, uint8_t* b)
         uint8_t* out = AddressOf(Get32(b, blk::BodyPointToWorld::Out));
         if (!p || !out)
             return 0;
-        Mat4 body = m1 ? ReadMatrix(m1) : Mat4{};
-        Mat4 second = m2 ? ReadMatrix(m2) : Mat4{};
+        Mat4 body = m1 ? ReadPlacement(m1) : Mat4{};
+        Mat4 second = m2 ? ReadPlacement(m2) : Mat4{};
         WritePoint(out, (body * second).Apply(ReadPoint(p)));
         return 1;
     }
@@ -712,7 +728,7 @@ uint32_t Host::OpGeometry(uint32_t code, uint8_t* b)
         Vec3 lo, hi;
         e->mesh->Extent(lo, hi);
         if (m)
-            WriteMatrix(m, e->placement);
+            WritePlacement(m, e->placement);
         if (corners) {
             WritePoint(corners, lo);
             WritePoint(corners + 24, hi);

@@ -74,6 +74,7 @@ bool BuildSortList(CExplodeAxis& axis, CSortList& list)
     default:
         return false;
     }
+    const CBodyCornerProof proof;
     for (CExplodingEntity& e : axis.m_entities) {
         SortElement_t element;
         element.m_entity = &e;

@@ -6,6 +6,7 @@
 #include "splinta/model/CurrentVariation.h"
 #include "splinta/plugin/HostOps.h"
 #include "splinta/plugin/Refresh.h"
+#include "splinta/plugin/entities/PlacementProof.h"
 #include "splinta/plugin/entities/ZorvPolyLine.h"
 
 #include "platform/framework/ErrorBoundary.h"
@@ -18,19 +19,23 @@ bool StopsTheLoop(int state)
     return state >= ANIM_STOP && state <= ANIM_CANCEL;
 }
 
-// The path's world point at t, placed by the placement read with the polyline: the host's
-// arithmetic for a point of an entity's plane, without a host call for every entity and step.
-bool PlacedPathPoint(const CZorvPolyLine& path, const MatrixRecord_t& placement, double t, CVector3D& world)
+// Whether the module's placing by the path's placement gives the host's: compared at the path's
+// two ends and at two points off the line through them, which together fix the placing of every
+// point of the path's plane.
+bool PlacingProven(const CZorvPolyLine& path, const MatrixRecord_t& placement)
 {
-    double local[2] = {0.0, 0.0};
-    if (!path.PointAt(t, local, nullptr))
+    double ends[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
+    if (!path.PointAt(0.0, ends[0], nullptr) || !path.PointAt(1.0, ends[1], nullptr))
         return false;
-    const double* m = placement.m_elements;
-    const double x = local[0], y = local[1], z = 0.0;
-    world.m_x = m[0] * x + m[1] * y + m[2] * z + m[3];
-    world.m_y = m[4] * x + m[5] * y + m[6] * z + m[7];
-    world.m_z = m[8] * x + m[9] * y + m[10] * z + m[11];
-    return true;
+    const double probes[4][3] = {{ends[0][0], ends[0][1], 0.0},
+                                 {ends[1][0], ends[1][1], 0.0},
+                                 {ends[0][0] + 1.0, ends[0][1], 0.0},
+                                 {ends[0][0], ends[0][1] + 1.0, 0.0}};
+    double host[4][3];
+    for (int k = 0; k < 4; ++k)
+        EntityPointToWorld(probes[k], &placement, host[k]);
+    // On its own placement even a record that reads the same either way is a proof.
+    return ProvePlacement(placement, probes, 4, host) != PlacementProof::Differs;
 }
 
 // The entities go back also when making the view fails on the way. One the host refuses to move
@@ -231,8 +236,9 @@ void CExplodeAnimation::PrepareAnimation()
         parents[static_cast<std::size_t>(a)] = ParentIndices(axis.m_entities);
         matrixOf[static_cast<std::size_t>(a)].assign(static_cast<std::size_t>(axis.m_entities.GetSize()), -1);
         if (axis.m_kind == KIND_POLYLINE) {
-            PathRun path{&axis.m_pathPolyline, axis.m_pathPolyline.Placement(), CVector3D(), false};
-            path.hasStart = PlacedPathPoint(*path.polyline, path.placement, 0.0, path.start);
+            PathRun path{&axis.m_pathPolyline, axis.m_pathPolyline.Placement(), CVector3D(), false, false};
+            path.hasStart = PathPointAt(axis, 0.0, path.start);
+            path.placedHere = path.hasStart && PlacingProven(*path.polyline, path.placement);
             pathOf[static_cast<std::size_t>(a)] = static_cast<int32_t>(m_paths.size());
             m_paths.push_back(path);
         }
@@ -255,7 +261,7 @@ void CExplodeAnimation::PrepareAnimation()
                 const CExplodingEntity& e = entities[i];
                 if (e.m_animIndex < 0 || e.m_groupParent != groupParents)
                     continue;
-                StepEntry step{e.m_handle, 0, -1, false, e.m_dynamic, CVector3D()};
+                StepEntry step{e.m_handle, 0, -1, false, DisplacementTerms{}};
                 if (e.m_parentId != 0) {
                     // A child computes nothing: it draws its parent's matrix, or its own unchanged
                     // when the parent is not on the axis.
@@ -267,14 +273,28 @@ void CExplodeAnimation::PrepareAnimation()
                     const int32_t path = pathOf[static_cast<std::size_t>(a)];
                     if (path >= 0) {
                         step.path = path;
-                        step.perPercent.m_x = e.m_percentage;
+                        step.terms.share = e.m_percentage;
                     } else {
-                        step.perPercent = DisplacementPerPercent(axis, e);
+                        step.terms = TermsOf(axis, e);
                     }
                 }
                 m_steps.push_back(step);
             }
         }
+}
+
+bool CExplodeAnimation::PathPoint(const PathRun& path, double t, CVector3D& world)
+{
+    double local[3] = {0.0, 0.0, 0.0};
+    if (!path.polyline->PointAt(t, local, nullptr))
+        return false;
+    double w[3];
+    if (path.placedHere)
+        PlaceByColumns(path.placement, local, w);
+    else
+        path.polyline->ToWorld(local, w);
+    world.SetXYZ(w[0], w[1], w[2]);
+    return true;
 }
 
 uint32_t CExplodeAnimation::AnimationStep()
@@ -284,7 +304,6 @@ uint32_t CExplodeAnimation::AnimationStep()
         m_dialog.SetSliderPosition(m_sliderPercent);
     }
     const int s = m_sliderPercent;
-    const double percent = s;
     // Indexes were checked when the run was prepared.
     RunMatrix* const matrices = m_matrices.data();
     const PathRun* const paths = m_paths.data();
@@ -292,18 +311,19 @@ uint32_t CExplodeAnimation::AnimationStep()
         MatrixRecord_t& m = matrices[step.matrix].record;
         double* const row3 = m.m_elements + 12; // the row convention's translation
         if (step.path >= 0) {
+            // ComputePathDisplacement's arithmetic, with the start found once.
             const PathRun& path = paths[step.path];
-            const double t = step.perPercent.m_x * (s / 100.0) / 100.0;
+            const double t = step.terms.share * (s / 100.0) / 100.0;
             CVector3D p;
-            const bool on = path.hasStart && PlacedPathPoint(*path.polyline, path.placement, t, p);
+            const bool on = path.hasStart && PathPoint(path, t, p);
             row3[0] = on ? p.m_x - path.start.m_x : 0.0;
             row3[1] = on ? p.m_y - path.start.m_y : 0.0;
             row3[2] = on ? p.m_z - path.start.m_z : 0.0;
         } else if (step.computes) {
-            const double k = step.dynamic ? percent : 100.0;
-            row3[0] = step.perPercent.m_x * k;
-            row3[1] = step.perPercent.m_y * k;
-            row3[2] = step.perPercent.m_z * k;
+            const CVector3D d = TranslationAt(step.terms, s);
+            row3[0] = d.m_x;
+            row3[1] = d.m_y;
+            row3[2] = d.m_z;
         }
         DrawEntityTransformed(step.handle, &m);
     }

@@ -10,11 +10,15 @@
 // which put every entity back.
 //
 // One step costs O(n) in the entities taking part, and little per entity: the visiting order, each
-// child's parent, each entity's displacement per percent of the slider and each path's placement and
-// start point are found once when the run is prepared (the model does not change during a run: the
-// grids stop it first), and the matrices drawn stand in one array.
+// child's parent, what each entity's translation is made of and each path's placement and start
+// point are found once when the run is prepared (the model does not change during a run: the grids
+// stop it first), and the matrices drawn stand in one array. A step draws exactly what
+// ComputeTransform gives at its percentage. Points of a path are placed by the module itself only
+// when the run's preparation proved that equal to the host's EntityPointToWorld on that path's
+// placement; otherwise every point is the host's.
 
 #include "splinta/engine/AnimationDialog.h"
+#include "splinta/engine/ExplosionComputation.h"
 #include "splinta/geometry/MatrixRecord.h"
 #include "splinta/geometry/Vector3D.h"
 
@@ -102,23 +106,25 @@ public:
 
 private:
     // One entity drawn in a step, in visiting order. Its translation at slider percentage s is
-    // m_perPercent × s (× 100 when it is not dynamic), or on a path axis the way along the path to
-    // percentage × s / 10000 of its length. A group child draws its parent's matrix and computes none.
+    // TranslationAt (terms, s), as ComputeTransform finds it, or on a path axis the way along the
+    // path to percentage × s / 10000 of its length. A group child draws its parent's matrix and
+    // computes none.
     struct StepEntry {
         uint32_t handle;
         uint32_t matrix; // index into m_matrices
         int32_t path;    // index into m_paths when the entity moves along a path, else -1
         bool computes;
-        bool dynamic;
-        CVector3D perPercent; // for a path: m_x holds the entity's percentage
+        DisplacementTerms terms; // for a path: share holds the entity's percentage
     };
     struct PathRun {
         const CZorvPolyLine* polyline;
         MatrixRecord_t placement; // read with the polyline when the run was prepared
-        CVector3D start;
+        CVector3D start;          // placed by the host
         bool hasStart;
+        bool placedHere; // the module's placing by the placement was proven equal to the host's
     };
-
+    // The path's world point at t: placed by the module where that was proven, else by the host.
+    static bool PathPoint(const PathRun& path, double t, CVector3D& world);
     void ActAfterLoop();
     void FinishRun();
 

@@ -21,19 +21,7 @@ namespace {
 
 CVector3D DisplacementOf(const CExplodeAxis& axis, const CExplodingEntity& e, int s)
 {
-    if (!e.m_dynamic)
-        s = 100;
-    switch (axis.m_kind) {
-    case KIND_POINT: {
-        CVector3D v = Difference(e.m_refPoint, axis.m_vector);
-        v.Normalize(); // a reference point at the centre keeps its tiny difference
-        return Scaled(v, s * axis.m_length / 100.0);
-    }
-    case KIND_FIXED:
-        return Scaled(Difference(e.m_targetPos, e.m_refPoint), s / 100.0);
-    default:
-        return Scaled(Scaled(Scaled(axis.m_vector, axis.m_length), s), 1 / 100.0);
-    }
+    return RawDisplacementAt(TermsOf(axis, e), s);
 }
 
 CVector3D PathDisplacementOf(const CExplodeAxis& axis, const CExplodingEntity& e, int s,
@@ -53,22 +41,22 @@ CVector3D PathDisplacementOf(const CExplodeAxis& axis, const CExplodingEntity& e
 
 } // namespace
 
-CVector3D DisplacementPerPercent(const CExplodeAxis& axis, const CExplodingEntity& e)
+DisplacementTerms TermsOf(const CExplodeAxis& axis, const CExplodingEntity& e)
 {
-    const double alongAxis = axis.m_length * (e.m_percentage / 100.0) / 100.0;
+    DisplacementTerms t{axis.m_kind, e.m_dynamic, CVector3D(), axis.m_length, e.m_percentage / 100.0};
     switch (axis.m_kind) {
-    case KIND_POINT: {
-        CVector3D v = Difference(e.m_refPoint, axis.m_vector);
-        v.Normalize();
-        return Scaled(v, alongAxis);
-    }
-    case KIND_FIXED: {
-        const CVector3D d = Difference(e.m_targetPos, e.m_refPoint);
-        return CVector3D(d.m_x / 100.0, d.m_y / 100.0, d.m_z / 100.0);
-    }
+    case KIND_POINT:
+        t.along = Difference(e.m_refPoint, axis.m_vector);
+        t.along.Normalize(); // a reference point at the centre keeps its tiny difference
+        break;
+    case KIND_FIXED:
+        t.along = Difference(e.m_targetPos, e.m_refPoint);
+        break;
     default:
-        return Scaled(axis.m_vector, alongAxis);
+        t.along = Scaled(axis.m_vector, axis.m_length);
+        break;
     }
+    return t;
 }
 
 CVector3D ComputeDisplacement(const CExplodeAxis& axis, int index, int s)
@@ -103,10 +91,8 @@ MatrixRecord_t* ComputeTransformOf(CExplodeAxis& axis, CExplodingEntity& e, CExp
     CVector3D d;
     if (axis.m_kind == KIND_POLYLINE)
         d = PathDisplacementOf(axis, e, s, pathStart);
-    else if (axis.m_kind == KIND_FIXED)
-        d = DisplacementOf(axis, e, s);
     else
-        d = Scaled(DisplacementOf(axis, e, s), e.m_percentage / 100.0);
+        d = TranslationAt(TermsOf(axis, e), s);
     WriteTranslation(e.m_transform, d, rowConvention);
     return &e.m_transform;
 }

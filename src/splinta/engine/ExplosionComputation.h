@@ -10,7 +10,9 @@
 // Entity indexes outside the axis's set raise std::invalid_argument.
 
 #include "splinta/geometry/Vector3D.h"
+#include "splinta/model/ExplodeAxis.h"
 
+#include <cstdint>
 #include <vector>
 
 class CExplodeAxis;
@@ -24,10 +26,49 @@ void WriteTranslation(MatrixRecord_t& transform, const CVector3D& d, bool rowCon
 // the entity's percentage). A non-dynamic entity is always at s = 100.
 CVector3D ComputeDisplacement(const CExplodeAxis& axis, int index, int s);
 
-// Kinds "Axis", "Point" and "Fixed": the displacement per percent of the slider, the entity's
-// percentage included where it applies, so that the displacement at s is this times s (times 100
-// for an entity that is not dynamic). Equal to ComputeTransform's translation within rounding.
-CVector3D DisplacementPerPercent(const CExplodeAxis& axis, const CExplodingEntity& e);
+// Kinds "Axis", "Point" and "Fixed": what an entity's translation is made of, found once. The
+// translation at s multiplies it out in one order wherever it is asked for (ComputeTransform, a
+// run's step), so every caller gets the same bits.
+struct DisplacementTerms {
+    int32_t kind;
+    bool dynamic;
+    CVector3D along; // "Axis": vector × length; "Point": unit direction from the centre; "Fixed": target −
+                     // reference
+    double length;   // "Point": the axis length
+    double share;    // "Axis", "Point": the entity's percentage / 100
+};
+DisplacementTerms TermsOf(const CExplodeAxis& axis, const CExplodingEntity& e);
+
+// The displacement at s before the entity's percentage: ((vector × length) × s) × (1 / 100) along an
+// axis, direction × (s × length / 100) from a centre, (target − reference) × (s / 100) to a target.
+inline CVector3D RawDisplacementAt(const DisplacementTerms& t, int s)
+{
+    if (!t.dynamic)
+        s = 100;
+    const double si = s;
+    const CVector3D& a = t.along;
+    switch (t.kind) {
+    case KIND_POINT: {
+        const double k = si * t.length / 100.0;
+        return CVector3D(a.m_x * k, a.m_y * k, a.m_z * k);
+    }
+    case KIND_FIXED: {
+        const double k = si / 100.0;
+        return CVector3D(a.m_x * k, a.m_y * k, a.m_z * k);
+    }
+    default:
+        return CVector3D(a.m_x * si * (1 / 100.0), a.m_y * si * (1 / 100.0), a.m_z * si * (1 / 100.0));
+    }
+}
+
+// ComputeTransform's translation at s: the raw displacement, times the entity's share except for "Fixed".
+inline CVector3D TranslationAt(const DisplacementTerms& t, int s)
+{
+    const CVector3D raw = RawDisplacementAt(t, s);
+    if (t.kind == KIND_FIXED)
+        return raw;
+    return CVector3D(raw.m_x * t.share, raw.m_y * t.share, raw.m_z * t.share);
+}
 
 // Kind "Polyline": from the path's start to its point at percentage * s / 10000 of its length. A
 // position beyond the end, a path of fewer than two vertices or a position on a gap moves nothing.

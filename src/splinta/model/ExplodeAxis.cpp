@@ -4,6 +4,7 @@
 #include "splinta/model/EntityElementId.h"
 #include "splinta/model/SetOfAxes.h"
 #include "splinta/plugin/HostOps.h"
+#include "splinta/plugin/entities/BodyCorners.h"
 #include "splinta/plugin/entities/EntityRecord.h"
 
 #include <cstddef>
@@ -141,6 +142,7 @@ void CExplodeAxis::AppendSelection(const CEntityRecordList& records, int32_t par
     for (const CExplodingEntity& entity : m_entities)
         here.insert(entity.ElementId());
     std::unordered_set<int32_t> leaving; // IDs that leave every other axis
+    const CBodyCornerProof proof;
     for (const ::_entity& record : records) {
         int32_t id = 0;
         const bool hasId = FindElementId(record.m_handle, id);

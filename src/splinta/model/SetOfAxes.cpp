@@ -3,6 +3,7 @@
 #include "platform/framework/ErrorBoundary.h"
 #include "splinta/model/EntityElementId.h"
 #include "splinta/plugin/HostOps.h"
+#include "splinta/plugin/entities/BodyCorners.h"
 #include "splinta/plugin/entities/EntityRecord.h"
 #include "splinta/settings/AppSettings.h"
 
@@ -313,6 +314,7 @@ void CSetOfAxes::ReconnectToDrawing()
         wanted += static_cast<std::size_t>(axis.m_entities.GetSize()) + 1;
     Reconnection r(wanted);
     r.m_axes = this;
+    const CBodyCornerProof proof;
     _entity record{};
     auto present = [&record](uint32_t handle) {
         return handle != 0 && ReadEntity(handle, &record, nullptr, 0, nullptr) != 0;

@@ -72,7 +72,7 @@ protected:
     CExplodeAnimation m_anim{m_dialog, m_current};
 };
 
-TEST_F(AnimationTest, PlayAdvancesOnePerStepWrapsAndStopsWithoutChangingTheDrawing)
+TEST_P(AnimationTest, PlayAdvancesOnePerStepWrapsAndStopsWithoutChangingTheDrawing)
 {
     const uint32_t body = AddBox({1, 2, 3});
     Attach(X(), body);
@@ -108,7 +108,7 @@ TEST_F(AnimationTest, PlayAdvancesOnePerStepWrapsAndStopsWithoutChangingTheDrawi
     EXPECT_NE(Drawing().Find(body), nullptr) << "no entity was replaced";
 }
 
-TEST_F(AnimationTest, PauseHoldsAndPlayResumesFromThere)
+TEST_P(AnimationTest, PauseHoldsAndPlayResumesFromThere)
 {
     const uint32_t body = AddBox({0, 0, 0});
     Attach(X(), body);
@@ -121,7 +121,7 @@ TEST_F(AnimationTest, PauseHoldsAndPlayResumesFromThere)
     EXPECT_EQ(m_anim.LastAnimState(), ANIM_STOP);
 }
 
-TEST_F(AnimationTest, DraggingTheSliderStartsPausedThenTracksAndReleases)
+TEST_P(AnimationTest, DraggingTheSliderStartsPausedThenTracksAndReleases)
 {
     const uint32_t body = AddBox({0, 0, 0});
     Attach(X(), body);
@@ -142,7 +142,7 @@ TEST_F(AnimationTest, DraggingTheSliderStartsPausedThenTracksAndReleases)
     EXPECT_EQ(m_dialog.sliderPositions, std::vector<int>{0}) << "only the end of the run moves the slider";
 }
 
-TEST_F(AnimationTest, CloseOrCancelDuringARunEndsItThenRepeatsTheCommand)
+TEST_P(AnimationTest, CloseOrCancelDuringARunEndsItThenRepeatsTheCommand)
 {
     const uint32_t body = AddBox({0, 0, 0});
     Attach(X(), body);
@@ -173,7 +173,7 @@ TEST_F(AnimationTest, CloseOrCancelDuringARunEndsItThenRepeatsTheCommand)
     }
 }
 
-TEST_F(AnimationTest, FlatEntitiesOutsideGroupsAreWarnedAbout)
+TEST_P(AnimationTest, FlatEntitiesOutsideGroupsAreWarnedAbout)
 {
     const uint32_t body = AddBox({0, 0, 0});
     const int32_t parent = Attach(X(), body);
@@ -219,7 +219,7 @@ TEST_F(AnimationTest, FlatEntitiesOutsideGroupsAreWarnedAbout)
     EXPECT_EQ(m_host.GetCounters().loops, 1);
 }
 
-TEST_F(AnimationTest, ChildrenFollowTheirParentAndInactiveAxesAreNotDrawn)
+TEST_P(AnimationTest, ChildrenFollowTheirParentAndInactiveAxesAreNotDrawn)
 {
     const uint32_t child = AddLine({0, 0}, {1, 1});
     const uint32_t parent = AddBox({0, 0, 0});
@@ -255,9 +255,10 @@ TEST_F(AnimationTest, ChildrenFollowTheirParentAndInactiveAxesAreNotDrawn)
     EXPECT_EQ(m_dialog.afresh, 1);
 }
 
-// A step draws what applying the state at the slider's percentage moves the entity by, for every
-// kind of axis, whatever the run worked out beforehand.
-TEST_F(AnimationTest, EachKindOfAxisIsDrawnWhereTheStateWouldPutIt)
+// A step draws, for every kind of axis, exactly what ComputeTransform gives at the slider's
+// percentage, and that is where the host's own geometry says it goes: the reference of a turned body
+// is its extent's centre as the host places it, and a path in a turned plane runs in that plane.
+TEST_P(AnimationTest, EachKindOfAxisIsDrawnWhereTheStateWouldPutIt)
 {
     struct Case {
         const char* name;
@@ -272,41 +273,70 @@ TEST_F(AnimationTest, EachKindOfAxisIsDrawnWhereTheStateWouldPutIt)
         {"fixed, not dynamic", KIND_FIXED, false},
         {"path", KIND_POLYLINE, true},
     };
-    const uint32_t path = Drawing().AddPolyline({{0, 0, 0}, {0, 40.5, 0}, {0.5, 40.5, 30}, {-20, 3, 7}},
-                                                ostrana::Mat4::Translation({3, -2, 11}));
+    // The path's plane: its x along world y, its y up world z, turned a little about its own normal.
+    const ostrana::Mat4 plane =
+        ostrana::Mat4::Frame({3, -2, 11}, {0, 1, 0}, {0, 0, 1}) * ostrana::Mat4::RotationZ(0.3);
+    const uint32_t path =
+        Drawing().AddPolyline({{0, 0, 0}, {0, 40.5, 0}, {0.5, 40.5, 30}, {-20, 3, 7}}, plane);
+    const Vec3 centre{0.3, -1.7, 2.9};
+    const Vec3 target{-40, 12.5, 99};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CExplodeAxis& axis = m_current.Axes()[2];
         axis.m_entities.RemoveAll();
         axis.m_kind = c.kind;
-        axis.m_vector = {0.3, -1.7, 2.9};
+        axis.m_vector = {centre.x, centre.y, centre.z};
         axis.m_length = 123.4;
         axis.m_pathHandle = c.kind == KIND_POLYLINE ? path : 0;
-        const uint32_t body = AddBox({7.5, -3.25, 1.125});
-        CExplodingEntity& e = ById(axis, Attach(axis, body, 0, 37.5));
+        const uint32_t body = Drawing().AddBody(ostrana::MakeBox(10, 10, 10),
+                                                ostrana::Mat4::RotationZ(0.4, {7.5, -3.25, 1.125}));
+        const double percentage = 37.5;
+        CExplodingEntity& e = ById(axis, Attach(axis, body, 0, percentage));
         e.m_dynamic = c.dynamic;
-        e.m_targetPos = {-40, 12.5, 99};
+        e.m_targetPos = {target.x, target.y, target.z};
 
-        std::optional<Vec3> drawn;
-        CVector3D expected;
-        m_script.AtStep(29, [&] {
-            drawn = m_host.LastDrawnDisplacement(e.m_handle);
-            const MatrixRecord_t* t = ComputeTransform(axis, 0, m_anim.SliderPercent(), true);
-            expected.SetXYZ(t->Get(3, 0), t->Get(3, 1), t->Get(3, 2));
-            m_anim.OnStop();
-        });
+        // Every percentage from 1 to 29.
+        int checked = 0;
+        double lastMove = 0.0;
+        auto check = [&] {
+            const int s = m_anim.SliderPercent();
+            const std::optional<Vec3> drawn = m_host.LastDrawnDisplacement(e.m_handle);
+            ASSERT_TRUE(drawn.has_value());
+            const MatrixRecord_t* t = ComputeTransform(axis, 0, s, true);
+            EXPECT_EQ(drawn->x, t->Get(3, 0)) << s;
+            EXPECT_EQ(drawn->y, t->Get(3, 1)) << s;
+            EXPECT_EQ(drawn->z, t->Get(3, 2)) << s;
+            const double at = c.dynamic ? s / 100.0 : 1.0;
+            const Vec3 reference = Drawing().Find(e.m_handle)->WorldReference();
+            Vec3 expected;
+            if (c.kind == KIND_AXIS)
+                expected = centre * (axis.m_length * at * percentage / 100.0);
+            else if (c.kind == KIND_POINT)
+                expected = (reference - centre).Normalised() * (axis.m_length * at * percentage / 100.0);
+            else if (c.kind == KIND_FIXED)
+                expected = (target - reference) * at;
+            else {
+                double from[2], to[2];
+                ASSERT_TRUE(axis.m_pathPolyline.PointAt(0.0, from, nullptr));
+                ASSERT_TRUE(axis.m_pathPolyline.PointAt(percentage * s / 10000.0, to, nullptr));
+                expected =
+                    plane.Apply(ostrana::Vec2{to[0], to[1]}) - plane.Apply(ostrana::Vec2{from[0], from[1]});
+            }
+            EXPECT_TRUE(SameVec(*drawn, expected, 1e-9)) << s;
+            lastMove = expected.Length();
+            ++checked;
+        };
+        for (int step = 1; step <= 29; ++step)
+            m_script.AtStep(step, check);
+        m_script.AtStep(29, [&] { m_anim.OnStop(); });
         m_anim.OnPlay();
-        ASSERT_TRUE(drawn.has_value());
-        EXPECT_GT(std::fabs(expected.m_x) + std::fabs(expected.m_y) + std::fabs(expected.m_z), 1.0)
-            << "the case moves the entity";
-        EXPECT_NEAR(drawn->x, expected.m_x, 1e-9);
-        EXPECT_NEAR(drawn->y, expected.m_y, 1e-9);
-        EXPECT_NEAR(drawn->z, expected.m_z, 1e-9);
+        EXPECT_EQ(checked, 29);
+        EXPECT_GT(lastMove, 1.0) << "the case moves the entity";
         Drawing().Remove(body);
     }
 }
 
-TEST_F(AnimationTest, SavingTheStateOrMakingAWorkViewAfterTheLoopPutsEverythingBack)
+TEST_P(AnimationTest, SavingTheStateOrMakingAWorkViewAfterTheLoopPutsEverythingBack)
 {
     support::TempFolder folder{"splinta-engine"};
     const uint32_t body = AddBox({0.5, 0.25, 0});
@@ -345,3 +375,5 @@ TEST_F(AnimationTest, SavingTheStateOrMakingAWorkViewAfterTheLoopPutsEverythingB
 }
 
 } // namespace
+
+SPLINTA_ON_BOTH_PLACEMENT_CONVENTIONS(AnimationTest);

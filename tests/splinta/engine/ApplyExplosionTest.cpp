@@ -65,7 +65,7 @@ uint32_t RecordingMove(_entity* record, MatrixRecord_t* transform, void* context
     return MoveEntityAction(record, transform, context);
 }
 
-TEST_F(ApplyExplosionTest, GroupsInactiveAxesDisabledParentsAndUnreadableEntities)
+TEST_P(ApplyExplosionTest, GroupsInactiveAxesDisabledParentsAndUnreadableEntities)
 {
     const uint32_t plain = AddBox({0, 0, 0});
     const uint32_t child = AddBox({0, 20, 0});
@@ -123,7 +123,7 @@ TEST_F(ApplyExplosionTest, GroupsInactiveAxesDisabledParentsAndUnreadableEntitie
     EXPECT_EQ(X().m_entities[1].m_handle, Drawing().FindSerial(childSerial)->handle);
 }
 
-TEST_F(ApplyExplosionTest, SaveStateAsLeavesTheDrawingAsItWasWhateverTheOutcome)
+TEST_P(ApplyExplosionTest, SaveStateAsLeavesTheDrawingAsItWasWhateverTheOutcome)
 {
     support::TempFolder folder{"splinta-engine"};
     const std::string appName = "SplintaEngineTest-" + std::to_string(getpid());
@@ -222,7 +222,7 @@ TEST_F(ApplyExplosionTest, SaveStateAsLeavesTheDrawingAsItWasWhateverTheOutcome)
     EXPECT_TRUE(SameVec(written[1], {43, 7, 1}));
 }
 
-TEST_F(ApplyExplosionTest, UsedEntitiesAreHiddenWhileSelectingAndShownAfterwards)
+TEST_P(ApplyExplosionTest, UsedEntitiesAreHiddenWhileSelectingAndShownAfterwards)
 {
     const uint32_t a = AddBox({0, 0, 0}), b = AddBox({0, 20, 0}), free = AddBox({0, 40, 0});
     Attach(X(), a);
@@ -240,3 +240,5 @@ TEST_F(ApplyExplosionTest, UsedEntitiesAreHiddenWhileSelectingAndShownAfterwards
 }
 
 } // namespace
+
+SPLINTA_ON_BOTH_PLACEMENT_CONVENTIONS(ApplyExplosionTest);

@@ -25,7 +25,7 @@ protected:
     }
 };
 
-TEST_F(AutoPercentagesTest, SpreadsPercentagesOverTheDistinctLevels)
+TEST_P(AutoPercentagesTest, SpreadsPercentagesOverTheDistinctLevels)
 {
     struct Span {
         double from, to; // along x
@@ -101,7 +101,7 @@ public:
     std::vector<std::pair<int, int>> shown;
 };
 
-TEST_F(AutoPercentagesTest, TheCommandAsksWithFiftyAndHundredEveryTime)
+TEST_P(AutoPercentagesTest, TheCommandAsksWithFiftyAndHundredEveryTime)
 {
     CExplodeAxis axis;
     axis.m_vector = {1, 0, 0};
@@ -117,7 +117,7 @@ TEST_F(AutoPercentagesTest, TheCommandAsksWithFiftyAndHundredEveryTime)
     EXPECT_EQ(options.shown, (std::vector<std::pair<int, int>>{{50, 100}, {50, 100}}));
 }
 
-TEST_F(AutoPercentagesTest, PointAxesMeasureFromTheCentreAndSomeAxesAreLeftAlone)
+TEST_P(AutoPercentagesTest, PointAxesMeasureFromTheCentreAndSomeAxesAreLeftAlone)
 {
     CExplodeAxis point;
     point.m_kind = KIND_POINT;
@@ -145,7 +145,7 @@ TEST_F(AutoPercentagesTest, PointAxesMeasureFromTheCentreAndSomeAxesAreLeftAlone
     }
 }
 
-TEST_F(AutoPercentagesTest, CompareSortElementsByFarThenNear)
+TEST_P(AutoPercentagesTest, CompareSortElementsByFarThenNear)
 {
     const struct {
         SortElement_t a, b;
@@ -222,3 +222,5 @@ TEST(CompareByPercentage, ComparesByTheGroupParentAndPutsAParentFirst)
 }
 
 } // namespace
+
+SPLINTA_ON_BOTH_PLACEMENT_CONVENTIONS(AutoPercentagesTest);

@@ -1,6 +1,7 @@
 // The engine's tests run against the real host core, with the module connected in-process: a test
 // builds a small drawing, puts its entities on axes the way a selection does, and reads the result
-// back from the host (placements, what the dynamic loop drew, views, undo).
+// back from the host (placements, what the dynamic loop drew, views, undo). Every test runs on a host
+// of each placement convention (SPLINTA_ON_BOTH_PLACEMENT_CONVENTIONS after the tests).
 #pragma once
 
 #include "host/core/Host.h"
@@ -12,6 +13,7 @@
 #include "splinta/plugin/entities/EntityRecord.h"
 #include "support/DrawingEntities.h"
 #include "support/InProcessModule.h"
+#include "support/PlacementConventions.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -22,10 +24,11 @@
 #include <string>
 #include <vector>
 
-class EngineTest : public ::testing::Test {
+class EngineTest : public ::testing::TestWithParam<ostrana::PlacementConvention> {
 protected:
     EngineTest()
     {
+        m_host.SetPlacementConvention(GetParam());
         m_host.SetInteraction(&m_script);
         m_host.SetDynamicStepLimit(1000); // a run that never stops fails instead of hanging
         m_module.Connection().RunCommand();

@@ -22,7 +22,7 @@ struct DisplacementCase {
 
 class ExplosionComputation : public EngineTest {};
 
-TEST_F(ExplosionComputation, DisplacementOfEveryKindInBothConventions)
+TEST_P(ExplosionComputation, DisplacementOfEveryKindInBothConventions)
 {
     const std::vector<PolyVertex_t> lShape = {{0, 0, 0}, {0, 10, 0}, {0, 10, 10}}; // length 20
     const DisplacementCase cases[] = {
@@ -85,7 +85,7 @@ TEST_F(ExplosionComputation, DisplacementOfEveryKindInBothConventions)
     }
 }
 
-TEST_F(ExplosionComputation, ChildTakesItsParentsTransformAndANonParticipantKeepsItsOwn)
+TEST_P(ExplosionComputation, ChildTakesItsParentsTransformAndANonParticipantKeepsItsOwn)
 {
     CExplodeAxis axis;
     axis.m_vector = {1, 0, 0};
@@ -144,3 +144,5 @@ TEST(ParentIndices, AgreeWithFindByIdAlsoForRepeatedIds)
 }
 
 } // namespace
+
+SPLINTA_ON_BOTH_PLACEMENT_CONVENTIONS(ExplosionComputation);

@@ -44,7 +44,7 @@ namespace {
 
 class DefaultExportNameTest : public EngineTest {};
 
-TEST_F(DefaultExportNameTest, ProposesTheDrawingsOwnNameOrSplinta)
+TEST_P(DefaultExportNameTest, ProposesTheDrawingsOwnNameOrSplinta)
 {
     EXPECT_EQ(DefaultExportName(), "Splinta-Expl.prt");
     Drawing().SetFileName("/work/gear.prt");
@@ -54,3 +54,5 @@ TEST_F(DefaultExportNameTest, ProposesTheDrawingsOwnNameOrSplinta)
 }
 
 } // namespace
+
+SPLINTA_ON_BOTH_PLACEMENT_CONVENTIONS(DefaultExportNameTest);

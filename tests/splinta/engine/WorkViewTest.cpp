@@ -12,7 +12,7 @@ using ostrana::Vec3;
 
 class WorkViewTest : public EngineTest {};
 
-TEST_F(WorkViewTest, TakesTheFirstFreeNumberAndItsPlaceOnTheLayout)
+TEST_P(WorkViewTest, TakesTheFirstFreeNumberAndItsPlaceOnTheLayout)
 {
     const struct {
         std::vector<int> present;
@@ -49,7 +49,7 @@ TEST_F(WorkViewTest, TakesTheFirstFreeNumberAndItsPlaceOnTheLayout)
     }
 }
 
-TEST_F(WorkViewTest, EveryEntityStandsWhereItStoodAfterwards)
+TEST_P(WorkViewTest, EveryEntityStandsWhereItStoodAfterwards)
 {
     CSetOfAxes axes;
     axes.RemoveAll();
@@ -115,3 +115,5 @@ TEST_F(WorkViewTest, EveryEntityStandsWhereItStoodAfterwards)
 }
 
 } // namespace
+
+SPLINTA_ON_BOTH_PLACEMENT_CONVENTIONS(WorkViewTest);

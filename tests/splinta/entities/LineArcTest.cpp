@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -25,7 +26,7 @@ constexpr double kDeg = kPi / 180.0;
 
 using EntityTest = HostCoreFixture;
 
-TEST_F(EntityTest, NewLineHasItsTypeDefaultAttributesAndIdentityPlacement)
+TEST_P(EntityTest, NewLineHasItsTypeDefaultAttributesAndIdentityPlacement)
 {
     const CZorvLine line;
     EXPECT_EQ(3, line.GetKind());
@@ -45,7 +46,7 @@ TEST_F(EntityTest, NewLineHasItsTypeDefaultAttributesAndIdentityPlacement)
     EXPECT_EQ(0u, line.Placement().m_reserved);
 }
 
-TEST_F(EntityTest, WithoutAHostTheAttributesStayZero)
+TEST_P(EntityTest, WithoutAHostTheAttributesStayZero)
 {
     RecordingGate silent; // answers 0 and writes nothing
     const CZorvArc arc;
@@ -55,7 +56,7 @@ TEST_F(EntityTest, WithoutAHostTheAttributesStayZero)
     EXPECT_EQ(0, arc.Attributes().m_layer);
 }
 
-TEST_F(EntityTest, LinePointAtAndRelativePosition)
+TEST_P(EntityTest, LinePointAtAndRelativePosition)
 {
     const struct {
         double x2, y2, t, x, y, angle;
@@ -81,7 +82,7 @@ TEST_F(EntityTest, LinePointAtAndRelativePosition)
     EXPECT_EQ(0.0, tiny.RelativePosition(q));
 }
 
-TEST_F(EntityTest, LineReverseExchangesThePointsAndTogglesTheFlag)
+TEST_P(EntityTest, LineReverseExchangesThePointsAndTogglesTheFlag)
 {
     CZorvLine line(1, 2, 3, 4);
     line.Reverse();
@@ -103,7 +104,7 @@ TEST_F(EntityTest, LineReverseExchangesThePointsAndTogglesTheFlag)
     EXPECT_EQ(4, e[1]);
 }
 
-TEST_F(EntityTest, LineNearestPoint)
+TEST_P(EntityTest, LineNearestPoint)
 {
     const struct {
         double x1, y1, x2, y2, qx, qy, nx, ny, distance, t;
@@ -126,7 +127,7 @@ TEST_F(EntityTest, LineNearestPoint)
     }
 }
 
-TEST_F(EntityTest, LineExtent)
+TEST_P(EntityTest, LineExtent)
 {
     const CZorvLine line(4, -1, -2, 3);
     Box2D box;
@@ -137,11 +138,11 @@ TEST_F(EntityTest, LineExtent)
     EXPECT_EQ(3, box.m_maxY);
 }
 
-TEST_F(EntityTest, ToWorldGoesThroughThePlacement)
+TEST_P(EntityTest, ToWorldGoesThroughThePlacement)
 {
     CZorvLine line(0, 0, 10, 0);
-    line.Placement().Set(0, 3, 100.0);
-    line.Placement().Set(2, 3, -5.0);
+    Translate(line.Placement(), 0, 100.0);
+    Translate(line.Placement(), 2, -5.0);
     const double p[2] = {2, 3};
     double w[3];
     line.ToWorld(p, w);
@@ -175,10 +176,10 @@ int LogChord(CMyEntity*, double t, const double* a, const double* b, void* user)
     return 0;
 }
 
-TEST_F(EntityTest, WalksVisitTheEndAndStopOnAnswer)
+TEST_P(EntityTest, WalksVisitTheEndAndStopOnAnswer)
 {
     CZorvLine line(0, 0, 10, 0);
-    line.Placement().Set(0, 3, 1.0);
+    Translate(line.Placement(), 0, 1.0);
     WalkLog all;
     EXPECT_EQ(0, line.WalkByParameter(&line, 0.05, &LogParameter, &all));
     ASSERT_EQ(21u, all.ts.size()); // 0.05 twenty times sums to just above 1: the end is still visited
@@ -196,10 +197,10 @@ TEST_F(EntityTest, WalksVisitTheEndAndStopOnAnswer)
     EXPECT_NEAR(5.0, chords.xs[2], 1e-9);
 }
 
-TEST_F(EntityTest, AddToDrawingUsesTheColourForThisCallOnly)
+TEST_P(EntityTest, AddToDrawingUsesTheColourForThisCallOnly)
 {
     CZorvLine line(0, 0, 1, 2);
-    line.Placement().Set(2, 3, 4.0);
+    Translate(line.Placement(), 2, 4.0);
     const uint32_t handle = line.AddToDrawing(4);
     ASSERT_NE(0u, handle);
     EXPECT_EQ(handle, line.GetHandle());
@@ -214,7 +215,7 @@ TEST_F(EntityTest, AddToDrawingUsesTheColourForThisCallOnly)
     EXPECT_EQ(7, drawing.Find(line.AddToDrawing(-1))->Colour());
 }
 
-TEST_F(EntityTest, ReadAttributesTakesEachKeyWithTheCurrentValueAsDefault)
+TEST_P(EntityTest, ReadAttributesTakesEachKeyWithTheCurrentValueAsDefault)
 {
     const std::string path = ::testing::TempDir() + "entity_attributes.ini";
     std::ofstream(path) << "[Other]\nColour=GREEN\n[Path]\nColour=red\nlayer=300\nGroup=12\nWidth=260\n";
@@ -275,7 +276,7 @@ TEST(NormalizeAngle, IntoMinusPiToPi)
     }
 }
 
-TEST_F(EntityTest, ArcUpdateMakesEndFollowStart)
+TEST_P(EntityTest, ArcUpdateMakesEndFollowStart)
 {
     const struct {
         double start, end, wantStart, wantEnd;
@@ -294,7 +295,7 @@ TEST_F(EntityTest, ArcUpdateMakesEndFollowStart)
     }
 }
 
-TEST_F(EntityTest, ArcAcrossPiPointsExtentAndAngles)
+TEST_P(EntityTest, ArcAcrossPiPointsExtentAndAngles)
 {
     CZorvArc arc;
     arc.SetArc(1, 2, 2, 170 * kDeg, -170 * kDeg);
@@ -323,7 +324,7 @@ TEST_F(EntityTest, ArcAcrossPiPointsExtentAndAngles)
     EXPECT_NEAR(0.75, arc.RelativePosition(q), 1e-12);
 }
 
-TEST_F(EntityTest, ArcNearestPoint)
+TEST_P(EntityTest, ArcNearestPoint)
 {
     CZorvArc arc; // upper half of the circle around (5, 0) with radius 5
     arc.SetArc(5, 0, 5, 0, kPi);
@@ -346,39 +347,35 @@ TEST_F(EntityTest, ArcNearestPoint)
     }
 }
 
-TEST_F(EntityTest, BodyCornersInWorldCoordinates)
+// The corners are where the host places the extent's corners, without a proof and inside one,
+// whatever the first bodies are: one at the origin reads the same in either convention and proves
+// nothing about the bodies after it.
+TEST_P(EntityTest, BodyCornersInWorldCoordinates)
 {
-    const uint32_t body =
-        drawing.AddBody(ostrana::MakeBox(10, 20, 30), ostrana::Mat4::Translation({5, -1, 2}));
+    ostrana::Mat4 turned = ostrana::Mat4::RotationZ(0.7, {-7.25, 3.5, 11});
+    turned.m[2][2] = 1.5;
+    const ostrana::Mat4 placements[] = {
+        {}, ostrana::Mat4::Translation({13, 4, 0}), turned, ostrana::Mat4::Translation({5, -1, 2})};
+    const ostrana::MeshPtr box = ostrana::MakeBox(10, 20, 30);
+    ostrana::Vec3 lo, hi;
+    box->Extent(lo, hi);
     _entity record{};
-    ASSERT_NE(0, ReadEntity(body, &record, nullptr, 0, nullptr));
-    CVector3D corners[2];
-    ASSERT_TRUE(GetBodyCorners(record.m_data, corners));
-    EXPECT_EQ(5, corners[0].m_x);
-    EXPECT_EQ(-1, corners[0].m_y);
-    EXPECT_EQ(2, corners[0].m_z);
-    EXPECT_EQ(15, corners[1].m_x);
-    EXPECT_EQ(19, corners[1].m_y);
-    EXPECT_EQ(32, corners[1].m_z);
-
-    // Turned and moved: the same corners as the host's own placing of the extent's corners.
-    ostrana::Mat4 placement = ostrana::Mat4::Translation({-7.25, 3.5, 11});
-    const double c = std::cos(0.7), s = std::sin(0.7);
-    placement.m[0][0] = c, placement.m[0][1] = -s, placement.m[1][0] = s, placement.m[1][1] = c;
-    placement.m[2][2] = 1.5;
-    const uint32_t turned = drawing.AddBody(ostrana::MakeBox(10, 20, 30), placement);
-    ASSERT_NE(0, ReadEntity(turned, &record, nullptr, 0, nullptr));
-    ASSERT_TRUE(GetBodyCorners(record.m_data, corners));
-    MatrixRecord_t placed;
-    const MatrixRecord_t none;
-    double local[6];
-    ASSERT_NE(0u, GetBodyExtent(record.m_data, &placed, local));
-    for (int k = 0; k < 2; ++k) {
-        double world[3];
-        BodyPointToWorld(local + 3 * k, &placed, &none, world);
-        EXPECT_EQ(corners[k].m_x, world[0]) << k;
-        EXPECT_EQ(corners[k].m_y, world[1]) << k;
-        EXPECT_EQ(corners[k].m_z, world[2]) << k;
+    for (const bool proving : {false, true}) {
+        SCOPED_TRACE(proving ? "inside a proof" : "no proof");
+        std::optional<CBodyCornerProof> proof;
+        if (proving)
+            proof.emplace();
+        for (const ostrana::Mat4& placement : placements) {
+            ASSERT_NE(0, ReadEntity(drawing.AddBody(box, placement), &record, nullptr, 0, nullptr));
+            CVector3D corners[2];
+            ASSERT_TRUE(GetBodyCorners(record.m_data, corners));
+            const ostrana::Vec3 expected[2] = {placement.Apply(lo), placement.Apply(hi)};
+            for (int k = 0; k < 2; ++k) {
+                EXPECT_NEAR(corners[k].m_x, expected[k].x, 1e-12) << k;
+                EXPECT_NEAR(corners[k].m_y, expected[k].y, 1e-12) << k;
+                EXPECT_NEAR(corners[k].m_z, expected[k].z, 1e-12) << k;
+            }
+        }
     }
 
     const uint32_t line = drawing.AddLine({0, 0}, {1, 1});
@@ -390,3 +387,5 @@ TEST_F(EntityTest, BodyCornersInWorldCoordinates)
 }
 
 } // namespace
+
+SPLINTA_ON_BOTH_PLACEMENT_CONVENTIONS(EntityTest);

@@ -52,7 +52,7 @@ const std::vector<PolyVertex_t> kMixed = {
     {0, 35, 12},  {2, 35, 12}, {-12, 20, 20}, {1e-5, 10, 20}, {0.9e-5, 0, 20}, {0.7, 0, 30},
 };
 
-TEST_F(PolyLineTest, LShapedPolyline)
+TEST_P(PolyLineTest, LShapedPolyline)
 {
     const CZorvPolyLine p = Make({{0, 0, 0}, {0, 10, 0}, {0, 10, 10}});
     EXPECT_EQ(20.0, p.GetLength());
@@ -79,7 +79,7 @@ TEST_F(PolyLineTest, LShapedPolyline)
     EXPECT_FALSE(p.PointAt(1.0001, pt, nullptr));
 }
 
-TEST_F(PolyLineTest, SemicircleBulgesBySignOfH)
+TEST_P(PolyLineTest, SemicircleBulgesBySignOfH)
 {
     const struct {
         double h, middleY, startDirY;
@@ -106,7 +106,7 @@ TEST_F(PolyLineTest, SemicircleBulgesBySignOfH)
     }
 }
 
-TEST_F(PolyLineTest, ArcsRunFromStartToEndThroughTheirMiddle)
+TEST_P(PolyLineTest, ArcsRunFromStartToEndThroughTheirMiddle)
 {
     const struct {
         double px, py, nx, ny, h;
@@ -133,7 +133,7 @@ TEST_F(PolyLineTest, ArcsRunFromStartToEndThroughTheirMiddle)
     }
 }
 
-TEST_F(PolyLineTest, ReverseMirrorsEachSegmentAndTwiceRestoresEverything)
+TEST_P(PolyLineTest, ReverseMirrorsEachSegmentAndTwiceRestoresEverything)
 {
     CZorvPolyLine p = Make(kMixed);
     const CZorvPolyLine original = p;
@@ -154,7 +154,7 @@ TEST_F(PolyLineTest, ReverseMirrorsEachSegmentAndTwiceRestoresEverything)
     EXPECT_TRUE(std::isnan(p.GetVertices()[4].m_h));
 }
 
-TEST_F(PolyLineTest, GapsHaveNoLengthAndNoPoints)
+TEST_P(PolyLineTest, GapsHaveNoLengthAndNoPoints)
 {
     const CZorvPolyLine p = Make({{0, 0, 0}, {0, 10, 0}, {kGap, 20, 0}, {0, 30, 0}});
     EXPECT_EQ(20.0, p.GetLength());
@@ -173,7 +173,7 @@ TEST_F(PolyLineTest, GapsHaveNoLengthAndNoPoints)
     EXPECT_EQ(7.5, pt[0]);
 }
 
-TEST_F(PolyLineTest, FewerThanTwoVerticesHaveNoLengthAndNoPoints)
+TEST_P(PolyLineTest, FewerThanTwoVerticesHaveNoLengthAndNoPoints)
 {
     for (const auto& v : {std::vector<PolyVertex_t>{}, std::vector<PolyVertex_t>{{0, 4, 4}}}) {
         const CZorvPolyLine p = Make(v);
@@ -185,7 +185,7 @@ TEST_F(PolyLineTest, FewerThanTwoVerticesHaveNoLengthAndNoPoints)
     }
 }
 
-TEST_F(PolyLineTest, CurvedSegmentThatCannotBeBuiltIsStraight)
+TEST_P(PolyLineTest, CurvedSegmentThatCannotBeBuiltIsStraight)
 {
     const struct {
         double h;
@@ -207,7 +207,7 @@ TEST_F(PolyLineTest, CurvedSegmentThatCannotBeBuiltIsStraight)
     EXPECT_EQ(3.0, pt[0]);
 }
 
-TEST_F(PolyLineTest, CopiesOwnTheirVerticesAndCopyFromKeepsHandleAndPlacement)
+TEST_P(PolyLineTest, CopiesOwnTheirVerticesAndCopyFromKeepsHandleAndPlacement)
 {
     CZorvPolyLine src = Make({{0, 0, 0}, {2, 4, 0}});
     std::memset(src.Record()->m_attributes, 0x5A, sizeof(src.Record()->m_attributes));
@@ -261,7 +261,7 @@ void ExpectCacheMatchesSegmentObjects(const CZorvPolyLine& p)
     }
 }
 
-TEST_F(PolyLineTest, CachedGeometryAnswersLikeTheSegmentObjectsWithoutHostCalls)
+TEST_P(PolyLineTest, CachedGeometryAnswersLikeTheSegmentObjectsWithoutHostCalls)
 {
     RecordingGate gate; // counts every call the module makes
     CZorvPolyLine p = Make(kMixed);
@@ -287,7 +287,7 @@ TEST_F(PolyLineTest, CachedGeometryAnswersLikeTheSegmentObjectsWithoutHostCalls)
     ExpectCacheMatchesSegmentObjects(p);
 }
 
-TEST_F(PolyLineTest, ExtentAndNearestPointSkipGaps)
+TEST_P(PolyLineTest, ExtentAndNearestPointSkipGaps)
 {
     const CZorvPolyLine p = Make({{0, 0, 0}, {0, 10, 0}, {0, 10, 10}, {kGap, 50, 10}, {5, 60, 10}});
     Box2D box;
@@ -315,7 +315,7 @@ TEST_F(PolyLineTest, ExtentAndNearestPointSkipGaps)
     }
 }
 
-TEST_F(PolyLineTest, ReloadCopiesTheVerticesOutOfTheSharedBuffer)
+TEST_P(PolyLineTest, ReloadCopiesTheVerticesOutOfTheSharedBuffer)
 {
     const uint32_t h =
         drawing.AddPolyline({{0, 1, 1}, {0, 4, 5}, {-2, 9, 5}}, ostrana::Mat4::Translation({10, 20, 30}));
@@ -343,7 +343,7 @@ TEST_F(PolyLineTest, ReloadCopiesTheVerticesOutOfTheSharedBuffer)
     ExpectCacheMatchesSegmentObjects(p);
 }
 
-TEST_F(PolyLineTest, FailedReloadKeepsVerticesRecordAndPlacement)
+TEST_P(PolyLineTest, FailedReloadKeepsVerticesRecordAndPlacement)
 {
     const uint32_t line = drawing.AddLine({0, 0}, {1, 1}, ostrana::Mat4::Translation({1, 1, 1}));
     const uint32_t gone = drawing.AddPolyline({{0, 0, 0}, {0, 8, 8}});
@@ -424,3 +424,5 @@ TEST_F(CarelessHostTest, ReloadWithoutABufferDoesNotReadTheEntity)
 }
 
 } // namespace
+
+SPLINTA_ON_BOTH_PLACEMENT_CONVENTIONS(PolyLineTest);

@@ -30,7 +30,7 @@ uint32_t GateThrowingOnce(void* block, uint32_t context, uint32_t code)
 
 } // namespace
 
-TEST_F(ModelTest, AddingSkipsEntitiesAlreadyOnTheAxisAndRefusesOtherTypes)
+TEST_P(ModelTest, AddingSkipsEntitiesAlreadyOnTheAxisAndRefusesOtherTypes)
 {
     CSetOfAxes axes;
     CExplodeAxis& axis = axes[0];
@@ -50,7 +50,7 @@ TEST_F(ModelTest, AddingSkipsEntitiesAlreadyOnTheAxisAndRefusesOtherTypes)
     EXPECT_EQ(axis.FindByHandle(marker), -1);
 }
 
-TEST_F(ModelTest, AnEntityMovedToAnotherAxisLosesItsGroupLinks)
+TEST_P(ModelTest, AnEntityMovedToAnotherAxisLosesItsGroupLinks)
 {
     CSetOfAxes axes;
     const uint32_t parent = AddBox(0), child1 = AddLine(1), child2 = AddLine(2), other = AddBox(50);
@@ -79,7 +79,7 @@ TEST_F(ModelTest, AnEntityMovedToAnotherAxisLosesItsGroupLinks)
     EXPECT_EQ(axes[2].m_entities[0].m_parentId, 0);
 }
 
-TEST_F(ModelTest, AddSelectedEntitiesTakesTheScriptedSelectionInOrder)
+TEST_P(ModelTest, AddSelectedEntitiesTakesTheScriptedSelectionInOrder)
 {
     CSetOfAxes axes;
     const uint32_t line = AddLine(), box = AddBox();
@@ -103,7 +103,7 @@ TEST_F(ModelTest, AddSelectedEntitiesTakesTheScriptedSelectionInOrder)
     EXPECT_TRUE(Drawing().Find(line)->visible) << "used entities shown again";
 }
 
-TEST_F(ModelTest, EntitiesHiddenForASelectionAreShownAgainWhenItFails)
+TEST_P(ModelTest, EntitiesHiddenForASelectionAreShownAgainWhenItFails)
 {
     struct Case {
         const char* name;
@@ -134,7 +134,7 @@ TEST_F(ModelTest, EntitiesHiddenForASelectionAreShownAgainWhenItFails)
     }
 }
 
-TEST_F(ModelTest, DropMissingRepairsTheAxis)
+TEST_P(ModelTest, DropMissingRepairsTheAxis)
 {
     CExplodeAxis axis;
     axis.m_kind = KIND_POLYLINE;
@@ -161,7 +161,7 @@ TEST_F(ModelTest, DropMissingRepairsTheAxis)
     EXPECT_FALSE(axis.DropMissing());
 }
 
-TEST_F(ModelTest, ChooseGroupColourTakesTheLeastUsedPaletteColour)
+TEST_P(ModelTest, ChooseGroupColourTakesTheLeastUsedPaletteColour)
 {
     struct Case {
         std::vector<uint32_t> parentColours;
@@ -187,7 +187,7 @@ TEST_F(ModelTest, ChooseGroupColourTakesTheLeastUsedPaletteColour)
     }
 }
 
-TEST_F(ModelTest, HighlightingShowsTheAxisAndItsCurrentEntity)
+TEST_P(ModelTest, HighlightingShowsTheAxisAndItsCurrentEntity)
 {
     CExplodeAxis axis;
     const uint32_t a = AddLine(0), b = AddLine(20);
@@ -210,7 +210,7 @@ TEST_F(ModelTest, HighlightingShowsTheAxisAndItsCurrentEntity)
     EXPECT_EQ(axis.m_highlightedEntity, 0u);
 }
 
-TEST_F(ModelTest, CopiesTakeNoHighlightSetsButMovesKeepThem)
+TEST_P(ModelTest, CopiesTakeNoHighlightSetsButMovesKeepThem)
 {
     CSetOfAxes axes;
     CExplodeAxis& axis = axes[1];

@@ -6,7 +6,7 @@
 
 #include <set>
 
-TEST_F(ModelTest, NewEntitiesAndAxesCarryTheirDefaults)
+TEST_P(ModelTest, NewEntitiesAndAxesCarryTheirDefaults)
 {
     const CExplodingEntity e;
     EXPECT_EQ(e.m_idRecord.appDataId, AppDataId);
@@ -56,7 +56,7 @@ TEST(AcceptedTypes, TheMaskAdmitsExactlyTheFourteenTypes)
     }
 }
 
-TEST_F(ModelTest, InitFromRecordTakesTypeRefPointAndElementId)
+TEST_P(ModelTest, InitFromRecordTakesTypeRefPointAndElementId)
 {
     const uint32_t construction = Drawing().AddFlat(1, {{0, 0}, {1, 1}});
     const uint32_t body = Drawing().AddBody(ostrana::MakeBox(10, 20, 30), ostrana::Mat4::Identity());
@@ -86,7 +86,7 @@ TEST_F(ModelTest, InitFromRecordTakesTypeRefPointAndElementId)
     EXPECT_EQ(again.ElementId(), 4711);
 }
 
-TEST_F(ModelTest, InitFromRecordRefusesTypesOutsideTheAcceptedOnes)
+TEST_P(ModelTest, InitFromRecordRefusesTypesOutsideTheAcceptedOnes)
 {
     const uint32_t marker = Drawing().AddFlat(2, {{0, 0}});
     CExplodingEntity entity;

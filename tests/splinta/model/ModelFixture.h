@@ -1,6 +1,7 @@
 #pragma once
 // The model's tests run against the real host core: a drawing built in code, the module connected
-// in-process through its entry, selections answered by a script, message boxes by a responder.
+// in-process through its entry, selections answered by a script, message boxes by a responder; on a
+// host of each placement convention.
 
 #include "host/core/Host.h"
 #include "host/core/ScriptedInteraction.h"
@@ -12,6 +13,7 @@
 #include "splinta/plugin/entities/EntityRecord.h"
 #include "support/DrawingEntities.h"
 #include "support/InProcessModule.h"
+#include "support/PlacementConventions.h"
 #include "support/TranslatedTexts.h"
 
 #include <gtest/gtest.h>
@@ -20,10 +22,11 @@
 
 using support::TranslatedTexts;
 
-class ModelTest : public ::testing::Test {
+class ModelTest : public ::testing::TestWithParam<ostrana::PlacementConvention> {
 protected:
     ModelTest()
     {
+        m_host.SetPlacementConvention(GetParam());
         m_host.SetInteraction(&m_script);
         m_connection->RunCommand(); // registers the module's application id
     }

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-TEST_F(ModelTest, SyncDropsEntitiesDeletedFromTheDrawing)
+TEST_P(ModelTest, SyncDropsEntitiesDeletedFromTheDrawing)
 {
     CSetOfAxes axes;
     const uint32_t body = AddBox(), child = AddLine(1), other = AddLine(2);
@@ -48,7 +48,7 @@ TEST_F(ModelTest, SyncDropsEntitiesDeletedFromTheDrawing)
     EXPECT_EQ(set.GetSize(), 2);
 }
 
-TEST_F(ModelTest, ReconnectFindsEntitiesWhoseHandlesChanged)
+TEST_P(ModelTest, ReconnectFindsEntitiesWhoseHandlesChanged)
 {
     const uint32_t body = AddBox(), line = AddLine(), path = AddPath();
     SetId(body, 101);
@@ -80,7 +80,7 @@ TEST_F(ModelTest, ReconnectFindsEntitiesWhoseHandlesChanged)
     EXPECT_EQ(axes[1].m_entities.GetSize(), 0);
 }
 
-TEST_F(ModelTest, OnePolylineServesEveryPathAxisWhateverEntityItServes)
+TEST_P(ModelTest, OnePolylineServesEveryPathAxisWhateverEntityItServes)
 {
     const uint32_t path = AddPath();
     SetId(path, 7);
@@ -171,7 +171,7 @@ void ReferenceReconnect(CSetOfAxes& axes)
 
 } // namespace
 
-TEST_F(ModelTest, ReconnectGivesTheSameHandlesAsTheStraightforwardForm)
+TEST_P(ModelTest, ReconnectGivesTheSameHandlesAsTheStraightforwardForm)
 {
     int foundByEnumeration = 0, pathsFound = 0;
     for (unsigned seed = 1; seed <= 12; ++seed) {

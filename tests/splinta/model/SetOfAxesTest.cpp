@@ -38,7 +38,7 @@ void ExpectVector(const CVector3D& v, double x, double y, double z)
 
 } // namespace
 
-TEST_F(ModelTest, NewSetHoldsTheSixStandardAxes)
+TEST_P(ModelTest, NewSetHoldsTheSixStandardAxes)
 {
     const struct {
         const char* name;
@@ -65,7 +65,7 @@ TEST_F(ModelTest, NewSetHoldsTheSixStandardAxes)
     EXPECT_EQ(set[5].m_name, "Negative Z-Achse");
 }
 
-TEST_F(ModelTest, UpgradeMovesANegativeEntityToANewNegativeAxis)
+TEST_P(ModelTest, UpgradeMovesANegativeEntityToANewNegativeAxis)
 {
     CSetOfAxes set = OldSet({PlainAxis("Lift", {0, 0, 0}, KIND_POINT)});
     set[0].m_entities.Add(StoredEntity(1, -30.0));
@@ -86,7 +86,7 @@ TEST_F(ModelTest, UpgradeMovesANegativeEntityToANewNegativeAxis)
     EXPECT_EQ(set[0].m_entities[0].ElementId(), 2);
 }
 
-TEST_F(ModelTest, UpgradeSwapsAnExistingOppositeAxisIntoPlace)
+TEST_P(ModelTest, UpgradeSwapsAnExistingOppositeAxisIntoPlace)
 {
     CSetOfAxes set = OldSet({PlainAxis("A", {0, 0, 5}, KIND_POINT), PlainAxis("B", {0, 0, 6}, KIND_POINT),
                              PlainAxis("Minus X", {-1, 0, 0})});
@@ -105,7 +105,7 @@ TEST_F(ModelTest, UpgradeSwapsAnExistingOppositeAxisIntoPlace)
     EXPECT_EQ(set[0].m_entities.GetSize(), 0);
 }
 
-TEST_F(ModelTest, UpgradeMovesAGroupWithItsChildren)
+TEST_P(ModelTest, UpgradeMovesAGroupWithItsChildren)
 {
     CSetOfAxes set = OldSet({});
     CSetOfExplodingEntities& x = set[0].m_entities;
@@ -131,7 +131,7 @@ TEST_F(ModelTest, UpgradeMovesAGroupWithItsChildren)
     EXPECT_EQ(set[0].m_entities[0].ElementId(), 4);
 }
 
-TEST_F(ModelTest, UpgradeOfASetShorterThanTheStandardAxesCreatesThem)
+TEST_P(ModelTest, UpgradeOfASetShorterThanTheStandardAxesCreatesThem)
 {
     // Damaged or very old data with fewer axes than the standard ones: the missing ones are made,
     // so that every set comes out with indexes 0 to 5, and a negative entity finds its target.

@@ -21,7 +21,7 @@ CSetOfVariants Named(const std::vector<std::string>& names)
 
 } // namespace
 
-TEST_F(ModelTest, NewVariationNameIsTheFirstFreeNumberIgnoringCase)
+TEST_P(ModelTest, NewVariationNameIsTheFirstFreeNumberIgnoringCase)
 {
     const struct {
         std::vector<std::string> names;
@@ -41,7 +41,7 @@ TEST_F(ModelTest, NewVariationNameIsTheFirstFreeNumberIgnoringCase)
     EXPECT_EQ(Named({"Variant", "VARIANTE-2", "Variation-3"}).NewVariationName(), "Variante-3");
 }
 
-TEST_F(ModelTest, SaveAsNewVariationKeepsTheEditsInTheNewOneOnly)
+TEST_P(ModelTest, SaveAsNewVariationKeepsTheEditsInTheNewOneOnly)
 {
     CSetOfVariants set;
     set.ResetVariations();
@@ -66,7 +66,7 @@ TEST_F(ModelTest, SaveAsNewVariationKeepsTheEditsInTheNewOneOnly)
     EXPECT_TRUE(set.IsModified()) << "Cancel must not drop the new variation unasked";
 }
 
-TEST_F(ModelTest, DeletingVariations)
+TEST_P(ModelTest, DeletingVariations)
 {
     // Deleting the only variation leaves a fresh default one.
     CSetOfVariants set;
@@ -101,7 +101,7 @@ TEST_F(ModelTest, DeletingVariations)
     }
 }
 
-TEST_F(ModelTest, RenamingSetsModifiedWithoutSwitching)
+TEST_P(ModelTest, RenamingSetsModifiedWithoutSwitching)
 {
     CSetOfVariants set = Named({"A", "B"});
     CCurrentVariation current(set);
@@ -116,7 +116,7 @@ TEST_F(ModelTest, RenamingSetsModifiedWithoutSwitching)
     EXPECT_TRUE(set.IsModified());
 }
 
-TEST_F(ModelTest, ClearAllHighlightsSwitchesOffEveryVariation)
+TEST_P(ModelTest, ClearAllHighlightsSwitchesOffEveryVariation)
 {
     const uint32_t a = AddLine(0), b = AddLine(20), c = AddLine(40);
     CSetOfVariants set = Named({"A", "B"});
@@ -136,7 +136,7 @@ TEST_F(ModelTest, ClearAllHighlightsSwitchesOffEveryVariation)
     EXPECT_FALSE(set.IsModified());
 }
 
-TEST_F(ModelTest, ConfirmDeleteVariationAsksYesOrNo)
+TEST_P(ModelTest, ConfirmDeleteVariationAsksYesOrNo)
 {
     m_responder.QueueMessageBoxAnswer(fw::IDNO);
     m_responder.QueueMessageBoxAnswer(fw::IDYES);
@@ -147,7 +147,7 @@ TEST_F(ModelTest, ConfirmDeleteVariationAsksYesOrNo)
     EXPECT_EQ(m_responder.Messages()[0].type & 0xF, fw::MB_YESNO);
 }
 
-TEST_F(ModelTest, SwitchingReconnectsWithoutSettingModified)
+TEST_P(ModelTest, SwitchingReconnectsWithoutSettingModified)
 {
     const uint32_t line = AddLine();
     SetId(line, 42);
@@ -166,7 +166,7 @@ TEST_F(ModelTest, SwitchingReconnectsWithoutSettingModified)
     EXPECT_EQ(current.Index(), 1);
 }
 
-TEST_F(ModelTest, TheModulesSetIsEmptiedWhenTheHostClosesTheDialog)
+TEST_P(ModelTest, TheModulesSetIsEmptiedWhenTheHostClosesTheDialog)
 {
     GetSetOfVariants().ResetVariations();
     m_connection->Notify(NOTIFY_Close5, 0);
