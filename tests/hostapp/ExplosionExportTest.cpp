@@ -13,12 +13,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QPainter>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <unistd.h>
 
 using namespace ostrana;
 using apptest::AppTest;
@@ -241,13 +243,126 @@ TEST_F(ExplosionExportTest, TheAnimatedGltfValidatesSharesItsMeshesAndPlaysEvery
     }
 }
 
+struct PageRun {
+    QImage picture;
+    std::string dom, log;
+};
+
+// The page in headless Chromium, as a picture of the window's size and the document it made.
+PageRun OpenInChromium(const std::string& url, QSize window, const std::string& scratch)
+{
+    std::string flags =
+        "--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking "
+        "--disable-component-update --disable-sync --enable-unsafe-swiftshader "
+        "--force-device-scale-factor=1 --virtual-time-budget=15000 --window-size=" +
+        std::to_string(window.width()) + "," + std::to_string(window.height()) +
+        " --user-data-dir=" + scratch + "/chromium";
+    if (geteuid() == 0)
+        flags += " --no-sandbox"; // Chromium refuses root otherwise
+    auto run = [&](const std::string& what) {
+        std::string out;
+        FILE* p = popen(("timeout 120 chromium " + flags + " " + what + " '" + url + "' 2>&1").c_str(), "r");
+        char line[4096];
+        while (p && std::fgets(line, sizeof line, p))
+            out += line;
+        if (p)
+            pclose(p);
+        return out;
+    };
+    PageRun r;
+    const std::string shot = scratch + "/page.png";
+    std::filesystem::remove(shot);
+    r.log = run("--enable-logging=stderr --v=0 --screenshot=" + shot);
+    r.picture = QImage(QString::fromStdString(shot)).convertToFormat(QImage::Format_RGB32);
+    r.dom = run("--dump-dom");
+    std::filesystem::remove_all(scratch + "/chromium");
+    return r;
+}
+
+// What is not background (white) in a picture.
+std::vector<bool> Silhouette(const QImage& picture)
+{
+    std::vector<bool> mask(size_t(picture.width()) * picture.height());
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb c = picture.pixel(x, y);
+            mask[size_t(y) * picture.width() + x] = std::min({qRed(c), qGreen(c), qBlue(c)}) < 235;
+        }
+    return mask;
+}
+
+// Shared over either: 1 for the same silhouette, 0 for none in common.
+double Overlap(const std::vector<bool>& a, const std::vector<bool>& b)
+{
+    size_t both = 0, either = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        both += a[i] && b[i];
+        either += a[i] || b[i];
+    }
+    return either ? double(both) / double(either) : 1.0;
+}
+
+double Share(const std::vector<bool>& mask)
+{
+    return mask.empty() ? 0 : double(std::count(mask.begin(), mask.end(), true)) / double(mask.size());
+}
+
 // Every export of the explosion, by the name of its file.
 const struct {
     const char* file;
     bool (*write)(HostWindow&, const RunStates&, const std::string&, std::string*);
 } Exports[] = {
     {"run.glb", ExportAnimatedGltf},
+    {"page.html", ExportWebPage},
 };
+
+TEST_F(ExplosionExportTest, TheWebPagePlaysInHeadlessChromiumAndShowsWhatTheHostShows)
+{
+    Host& host = Window().GetHost();
+    RunStates states;
+    std::string error;
+    ASSERT_TRUE(CollectRunStates(Window(), states, &error)) << error;
+    ASSERT_TRUE(ExportWebPage(Window(), states, File("page.html"), &error)) << error;
+    const std::string page = ReadAll(File("page.html"));
+    for (const char* outside : {"http:", "https:", "src=\"", "href=\""})
+        EXPECT_EQ(page.find(std::string("<script ") + outside), std::string::npos) << "nothing is fetched";
+
+    const QSize canvas = Window().View().size();
+    const int panel = 260; // the page's controls, left of the canvas
+    const QSize window(panel + canvas.width(), canvas.height());
+    std::map<std::string, std::vector<bool>> seen;
+    for (const char* moment : {"0", "1"}) {
+        SCOPED_TRACE(moment);
+        const PageRun r =
+            OpenInChromium("file://" + File("page.html") + "#t=" + moment + "&lines=0", window, Folder());
+        EXPECT_NE(r.dom.find("data-ready=\"1\""), std::string::npos) << r.log;
+        EXPECT_EQ(r.dom.find("data-errors=\""), std::string::npos) << r.dom.substr(0, 400);
+        EXPECT_EQ(r.log.find("Uncaught"), std::string::npos) << r.log;
+        ASSERT_EQ(r.picture.size(), window) << r.log;
+        seen[moment] = Silhouette(r.picture.copy(panel, 0, canvas.width(), canvas.height()));
+        EXPECT_GT(Share(seen[moment]), 0.05) << "the canvas shows the assembly";
+    }
+    EXPECT_LT(Overlap(seen["0"], seen["1"]), 0.8) << "0 % and 100 % look different";
+
+    // The host's own picture of 100 %: the states as a work view, seen from the same camera.
+    WorkView full;
+    full.viewRecord = host.GetDrawing().GetCamera().Record();
+    for (size_t b = 0; b < states.bodies.size(); ++b) {
+        const Entity* e = host.GetDrawing().FindSerial(states.bodies[b]);
+        const Vec3 moved = states.variations[0].positions[100][b] - e->placement.GetTranslation();
+        full.snapshot.push_back({e->serial, Mat4::Translation(moved) * e->placement, true, {}});
+    }
+    host.GetDrawing().SetShowExplodeLines(false);
+    Window().View().Rendered();
+    const QImage drawn = Window().View().RenderToImage(canvas, true, &full);
+    ASSERT_FALSE(drawn.isNull());
+    QImage onWhite(canvas, QImage::Format_RGB32);
+    onWhite.fill(Qt::white);
+    QPainter(&onWhite).drawImage(0, 0, drawn);
+    const std::vector<bool> hosts = Silhouette(onWhite);
+    EXPECT_GT(Overlap(hosts, seen["1"]), 0.9) << "the page's 100 % has the host's silhouette";
+    EXPECT_LT(Overlap(hosts, seen["0"]), 0.8);
+}
 
 TEST_F(ExplosionExportTest, AnExportThatCannotBeWrittenLeavesNoFileAndTheOlderFileAsItWas)
 {

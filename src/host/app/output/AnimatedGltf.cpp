@@ -159,7 +159,7 @@ double AssemblySize(const Drawing& drawing, const RunStates& states)
 }
 
 std::string AnimatedGlb(const Drawing& drawing, const Palette& palette, const RunStates& states,
-                        const AnimatedGltfOptions& options)
+                        const AnimatedGltfOptions& options, std::vector<int>* bodyNodes)
 {
     json root;
     root["asset"] = {{"version", "2.0"}, {"generator", "ostrana-host"}};
@@ -310,6 +310,8 @@ std::string AnimatedGlb(const Drawing& drawing, const Palette& palette, const Ru
     root["scene"] = 0;
     root["scenes"] = {{{"nodes", {0}}}};
 
+    if (bodyNodes)
+        *bodyNodes = bodyNode;
     std::string& bytes = bin.Bytes();
     if (bytes.empty())
         root.erase("bufferViews"), root.erase("accessors");

@@ -21,9 +21,10 @@ struct AnimatedGltfOptions {
     static constexpr double KeyTolerance = 0.0005; // of the assembly's size (half the 0.1 % allowed)
 };
 
-// The GLB bytes.
+// The GLB bytes. bodyNodes, when given, gets the node of each of states.bodies (-1: a body
+// without triangles, left out).
 std::string AnimatedGlb(const Drawing& drawing, const Palette& palette, const RunStates& states,
-                        const AnimatedGltfOptions& options);
+                        const AnimatedGltfOptions& options, std::vector<int>* bodyNodes = nullptr);
 
 // Indices (into 0 .. samples - 1) of the states kept as keyframes: the first and last always,
 // and enough between them that linear interpolation is within tolerance of every state.

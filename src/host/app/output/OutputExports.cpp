@@ -2,6 +2,7 @@
 
 #include "host/app/HostWindow.h"
 #include "host/app/output/AnimatedGltf.h"
+#include "host/app/output/WebPage.h"
 #include "host/core/AtomicFile.h"
 
 #include <QFileInfo>
@@ -40,6 +41,14 @@ bool ExportAnimatedGltf(HostWindow& window, const RunStates& states, const std::
     options.title = DrawingTitle(window);
     const std::string bytes = AnimatedGlb(host.GetDrawing(), host.GetPalette(), states, options);
     return AtomicFile::Write(path, bytes, error) == SaveResult::Written;
+}
+
+bool ExportWebPage(HostWindow& window, const RunStates& states, const std::string& path, std::string* error)
+{
+    Host& host = window.GetHost();
+    const std::string page = WebPage(host.GetDrawing(), host.GetPalette(), host.GetDrawing().GetCamera(),
+                                     states, DrawingTitle(window));
+    return AtomicFile::Write(path, page, error) == SaveResult::Written;
 }
 
 } // namespace ostrana

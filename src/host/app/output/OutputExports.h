@@ -21,5 +21,7 @@ std::string DrawingTitle(const HostWindow& window);
 
 bool ExportAnimatedGltf(HostWindow& window, const RunStates& states, const std::string& path,
                         std::string* error);
+// Seen from the drawing's camera as the view shows it now.
+bool ExportWebPage(HostWindow& window, const RunStates& states, const std::string& path, std::string* error);
 
 } // namespace ostrana

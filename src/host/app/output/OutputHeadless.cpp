@@ -30,6 +30,8 @@ int ExportOutputsHeadless(HostWindow& window, const CommandLine& cl)
     };
     if (!o.gltfAnimated.empty())
         report(ExportAnimatedGltf(window, states, o.gltfAnimated, &error), o.gltfAnimated, "animated glTF");
+    if (!o.web.empty())
+        report(ExportWebPage(window, states, o.web, &error), o.web, "web page");
     return rc;
 }
 

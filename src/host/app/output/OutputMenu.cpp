@@ -55,6 +55,10 @@ void AddOutputMenu(HostWindow& window, QMenu* exportMenu)
         Export(window, QObject::tr("Export Animated glTF"), QObject::tr("glTF binary (*.glb)"), "glb",
                ExportAnimatedGltf);
     });
+    exportMenu->addAction(QObject::tr("&Web page..."), &window, [&window] {
+        Export(window, QObject::tr("Export Web Page"), QObject::tr("Web page (*.html)"), "html",
+               ExportWebPage);
+    });
 }
 
 } // namespace ostrana
