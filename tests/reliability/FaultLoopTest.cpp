@@ -1,6 +1,7 @@
 // Every save, with each of its writes, syncs, renames and closes failing in turn (ENOSPC and EIO):
-// the failure is reported, the stored file is byte for byte what it was, the data in memory are
-// unchanged, and once the fault is past the same save succeeds.
+// the failure is reported, the stored file is byte for byte what it was (also read through a handle
+// the host held open across the save), the data in memory are unchanged, and once the fault is past
+// the same save succeeds.
 
 #include "reliability/FaultShim.h"
 #include "splinta/ui/maindialog/MainDialogFixture.h"
@@ -14,9 +15,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +66,36 @@ void Summary(const char* point, Call call, int error, int tried, int failed)
         faultshim::Name(call), error == ENOSPC ? "ENOSPC" : "EIO", tried, failed);
 }
 
+// A file held open the way a host may hold a working file while the module saves into it.
+class HeldOpen {
+public:
+    explicit HeldOpen(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY)) {}
+    ~HeldOpen()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    HeldOpen(const HeldOpen&) = delete;
+    HeldOpen& operator=(const HeldOpen&) = delete;
+    bool IsOpen() const { return m_fd >= 0; }
+    // The whole file as the held handle reads it now.
+    std::vector<uint8_t> Bytes() const
+    {
+        std::vector<uint8_t> bytes;
+        uint8_t chunk[4096];
+        for (off_t at = 0;;) {
+            const ssize_t n = ::pread(m_fd, chunk, sizeof chunk, at);
+            if (n <= 0)
+                return bytes;
+            bytes.insert(bytes.end(), chunk, chunk + n);
+            at += n;
+        }
+    }
+
+private:
+    int m_fd;
+};
+
 } // namespace
 
 class FaultLoop : public MainDialogTest {
@@ -104,6 +138,12 @@ protected:
                     if (command == fw::IDCANCEL)
                         m_responder.QueueMessageBoxAnswer(fw::IDYES);
                     AnswerFileError(fw::IDNO);
+                    const auto found = ExplodeDataEntities();
+                    std::optional<HeldOpen> held;
+                    if (!found.empty()) {
+                        held.emplace(m_host.GetDrawing().WorkingPath(*found[0]));
+                        EXPECT_TRUE(held->IsOpen());
+                    }
                     {
                         faultshim::Armed armed(call, k, error, FolderOf(m_folder.Path()));
                         Click(command);
@@ -114,6 +154,9 @@ protected:
                         // Saved: with a fault past the last such call (the retry), or a harmless one.
                         EXPECT_TRUE(m_responder.Dialogs().empty());
                         EXPECT_EQ(StoredStream(), model);
+                        if (held) {
+                            EXPECT_EQ(held->Bytes(), model) << "the held working file holds what was saved";
+                        }
                         EXPECT_EQ(ExplodeDataEntities().size(), 1u);
                         EXPECT_FALSE(Variants().IsModified());
                         EXPECT_TRUE(LastExplodeDataSave().m_succeeded);
@@ -126,6 +169,9 @@ protected:
                     EXPECT_FALSE(LastExplodeDataSave().m_succeeded);
                     EXPECT_EQ(LastExplodeDataSave().m_fileError, error);
                     EXPECT_EQ(StoredStream(), stored) << "the stored data are as they were";
+                    if (held) {
+                        EXPECT_EQ(held->Bytes(), stored) << "also through the handle held open";
+                    }
                     EXPECT_EQ(ExplodeDataEntities().size(), first ? 0u : 1u);
                     EXPECT_EQ(Names(m_folder.Path()), files) << "no file left behind";
                     EXPECT_EQ(Stream(Variants()), model) << "the data in memory are unchanged";

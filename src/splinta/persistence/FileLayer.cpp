@@ -511,18 +511,6 @@ bool FileCommit(FileSlot_t* h)
     return true;
 }
 
-int FileRename(const char* from, const char* to)
-{
-    if (from == nullptr || to == nullptr) {
-        return -1;
-    }
-    if (::rename(from, to) != 0) {
-        g_lastError = errno;
-        return -1;
-    }
-    return 0;
-}
-
 int32_t FileLength(FileSlot_t* h)
 {
     if (!InUse(h)) {

@@ -91,9 +91,6 @@ bool FileFlush(FileSlot_t* handle);
 // FileFlush, then makes the system put the file's bytes on the disk (fsync). False, with the
 // system's reason as the last error, when either fails.
 bool FileCommit(FileSlot_t* handle);
-// Renames a file, replacing one of the new name in one step. 0 on success, -1 with the system's
-// reason as the last error.
-int FileRename(const char* from, const char* to);
 // Logical length of the file (bytes on disk, or up to the end of pending writes); -1 for no file.
 int32_t FileLength(FileSlot_t* handle);
 

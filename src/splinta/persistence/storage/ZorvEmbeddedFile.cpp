@@ -92,7 +92,7 @@ bool CZorvEmbeddedFile::FindInDrawing()
     return m_found;
 }
 
-bool CZorvEmbeddedFile::WriteWholeFile(const std::string& path, const std::vector<uint8_t>& content)
+bool CZorvEmbeddedFile::WriteFile(const std::string& path, const std::vector<uint8_t>& content)
 {
     FileSlot_t* file = nullptr;
     if (!FileOpen(file, path.c_str(), kEmbeddedSaveMode))
@@ -101,8 +101,30 @@ bool CZorvEmbeddedFile::WriteWholeFile(const std::string& path, const std::vecto
     bool whole = size == 0 || FileWrite(file, content.data(), size) == size;
     whole = FileCommit(file) && whole;
     whole = FileClose(file) && whole;
-    if (!whole)
-        FileDelete(path.c_str());
+    return whole;
+}
+
+bool CZorvEmbeddedFile::WriteWholeFile(const std::string& path, const std::vector<uint8_t>& content)
+{
+    if (WriteFile(path, content))
+        return true;
+    FileDelete(path.c_str());
+    return false;
+}
+
+bool CZorvEmbeddedFile::ReadWholeFile(const std::string& path, std::vector<uint8_t>& content)
+{
+    FileSlot_t* file = nullptr;
+    if (!FileOpen(file, path.c_str(), kEmbeddedReadMode))
+        return false;
+    const int32_t length = FileLength(file);
+    bool whole = length >= 0;
+    if (whole) {
+        content.resize(static_cast<std::size_t>(length));
+        const auto size = static_cast<uint32_t>(length);
+        whole = size == 0 || FileRead(file, content.data(), size) == size;
+    }
+    FileClose(file);
     return whole;
 }
 
@@ -128,14 +150,22 @@ bool CZorvEmbeddedFile::ReplaceContent(const std::vector<uint8_t>& content)
     Close();
     if (!m_found)
         return false;
-    const std::string fresh = m_workingName + ".new";
-    if (!WriteWholeFile(fresh, content))
+    // What goes back if writing fails half-way.
+    std::vector<uint8_t> old;
+    if (!ReadWholeFile(m_workingName, old))
         return false;
-    if (FileRename(fresh.c_str(), m_workingName.c_str()) != 0) {
-        FileDelete(fresh.c_str());
+    // The proof that the disk takes the whole stream, before the working file is touched: a file
+    // beside it, synced. Removed at once, so that the write below has its room.
+    const std::string staging = m_workingName + ".new";
+    if (!WriteWholeFile(staging, content))
         return false;
-    }
-    return true;
+    FileDelete(staging.c_str());
+    // Written into the working file itself, which keeps its identity: a host that holds it open
+    // reads what was saved.
+    if (WriteFile(m_workingName, content))
+        return true;
+    WriteFile(m_workingName, old);
+    return false;
 }
 
 bool CZorvEmbeddedFile::Open(uint16_t mode, bool noCreate)

@@ -44,11 +44,12 @@ public:
     // deleted again once the host took it) and finds the new entity's working name. Nothing is
     // embedded unless the local file took every byte. Returns whether the new entity was found.
     bool CreateInDrawing(const std::vector<uint8_t>& content = {});
-    // Replaces the content of the embedded file found last (FindInDrawing) as a whole: the bytes go to a
-    // file beside it, which is flushed to the disk and only then renamed over the working file, so
-    // the working file (same name, so the host sees nothing new) holds either the old content or
-    // the new, never a part. False, with the file layer's last error set, when not found or not
-    // written; the working file is then as it was.
+    // Replaces the content of the embedded file found last (FindInDrawing) as a whole, writing into
+    // the working file itself (same file, so a host holding it open reads the new bytes). The new
+    // bytes go first to a file beside it, synced to the disk and removed again: nothing touches the
+    // working file unless the disk took the whole stream. When writing in place fails all the same,
+    // the old bytes are written back. False, with the file layer's last error set, when not found,
+    // the old content cannot be read, or the bytes were not written.
     bool ReplaceContent(const std::vector<uint8_t>& content);
     // Finds the embedded file (creating it unless noCreate) and opens its working file in mode.
     bool Open(uint16_t mode, bool noCreate);
@@ -63,9 +64,12 @@ public:
     bool Found() const { return m_found; }
 
 private:
-    // Writes the whole file, flushed to the disk and closed; on failure it is removed again and the
-    // file layer's last error tells why.
+    // Writes the whole file (created or truncated), flushed to the disk and closed; false when any
+    // of it failed (the file layer's last error tells why).
+    static bool WriteFile(const std::string& path, const std::vector<uint8_t>& content);
+    // The same; on failure the file is removed again.
     static bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& content);
+    static bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& content);
 
     std::string m_name;
     std::string m_workingName;
