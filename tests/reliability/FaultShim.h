@@ -1,5 +1,5 @@
 // Fails one chosen system call of the process: the k-th write (write, writev), fsync (fsync,
-// fdatasync), rename or close of a regular file inside a given folder after Arm, with the given
+// fdatasync), rename or close of a regular file or folder inside a given folder after Arm, with the given
 // error number. Files elsewhere (the user's profile, the test's own output) are not counted. The
 // program that links it defines those functions itself, so every caller in the process goes
 // through it (the module, the host core, the C++ library's file streams); each passes on to the

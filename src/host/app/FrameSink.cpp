@@ -19,30 +19,6 @@ std::string CannotWrite(const std::string& path, const std::string& reason)
     return "cannot write \"" + path + "\": " + reason;
 }
 
-std::string TemporaryBeside(const std::string& path, bool folder, std::string* reason)
-{
-    QFileInfo info(QString::fromLocal8Bit(path.c_str()));
-    std::string name = info.absolutePath().toLocal8Bit().toStdString() + "/." +
-                       info.fileName().toLocal8Bit().toStdString() + ".part-XXXXXX";
-    if (folder) {
-        if (::mkdtemp(name.data()))
-            return name;
-    } else {
-        int fd = ::mkstemp(name.data());
-        if (fd >= 0) {
-            // The file keeps these permissions when it is renamed: the usual ones, not mkstemp's.
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            ::fchmod(fd, 0666 & ~mask);
-            ::close(fd);
-            return name;
-        }
-    }
-    if (reason)
-        *reason = std::strerror(errno);
-    return {};
-}
-
 bool WritePng(const QImage& picture, const std::string& path, std::string* reason)
 {
     QByteArray bytes;

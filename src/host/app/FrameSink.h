@@ -1,7 +1,7 @@
 // Where the pictures of an exported animation go: a video file (MP4 with H.264, WebM with VP9,
 // through the FFmpeg libraries) or a numbered PNG sequence. Nothing appears under the asked name
-// before Finish succeeds: frames go to a temporary name beside it, which Finish renames and
-// Abandon (or destruction without Finish) removes. So a cancelled or failed export leaves no half
+// before Finish succeeds: frames go to a FileSet beside it (AtomicFile.h), which Finish puts in
+// place and Abandon (or destruction without Finish) removes. So a cancelled or failed export leaves no half
 // file, and an existing file of that name stays as it was until the new one is complete.
 //
 //   std::string error;
@@ -46,8 +46,5 @@ std::string CannotWrite(const std::string& path, const std::string& reason);
 // The picture as PNG, written whole to a new file of that name: false with the system's reason when
 // any byte did not reach the disk (a full disk shows here; the image writers do not tell).
 bool WritePng(const QImage& picture, const std::string& path, std::string* reason);
-// A new, empty temporary file (or folder) in the folder of path, named after it; empty with the
-// reason (the system's words) when the folder cannot take it.
-std::string TemporaryBeside(const std::string& path, bool folder, std::string* reason);
 
 } // namespace ostrana

@@ -1,5 +1,7 @@
 #include "host/app/ImageExport.h"
 
+#include "host/core/AtomicFile.h"
+
 #include "host/app/DrawingView.h"
 #include "host/app/ExplodeLineOverlay.h"
 #include "host/app/FrameSink.h"
@@ -51,20 +53,13 @@ bool ExportImage(Host& host, DrawingView& view, const std::string& path, const I
         picture = std::move(page);
     }
 
+    FileSet set;
+    if (!set.Begin(path, error))
+        return false;
     std::string reason;
-    const std::string temporary = TemporaryBeside(path, false, &reason);
-    if (temporary.empty())
+    if (!WritePng(picture, set.Scratch(set.Target()), &reason))
         return fail(reason);
-    if (!WritePng(picture, temporary, &reason)) {
-        std::remove(temporary.c_str());
-        return fail(reason);
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        reason = std::strerror(errno);
-        std::remove(temporary.c_str());
-        return fail(reason);
-    }
-    return true;
+    return set.Commit(error);
 }
 
 bool TurnCamera(Camera& camera, const std::string& name)

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,73 +27,54 @@ std::string PngSequence::FrameName(int n) const
 bool PngSequence::Open(QSize size, int, std::string* error)
 {
     Abandon();
-    std::string reason;
-    m_folder = TemporaryBeside(m_path, true, &reason);
-    if (m_folder.empty()) {
-        if (error)
-            *error = CannotWrite(m_path, reason);
+    if (!m_set.Begin(m_path, error))
         return false;
-    }
+    m_open = true;
     m_size = size;
     return true;
 }
 
 bool PngSequence::Add(const QImage& frame, std::string* error)
 {
-    if (m_folder.empty())
+    if (!m_open)
         return false;
     const QImage picture = frame.size() == m_size
                                ? frame
                                : frame.scaled(m_size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const std::string name = m_folder + "/" +
-                             QFileInfo(QString::fromLocal8Bit(FrameName(m_frames + 1).c_str()))
-                                 .fileName()
-                                 .toLocal8Bit()
-                                 .toStdString();
+    const std::string target = FrameName(m_frames + 1);
     std::string reason;
-    if (!WritePng(picture, name, &reason)) {
-        std::remove(name.c_str());
+    if (!WritePng(picture, m_set.Scratch(target.substr(target.rfind('/') + 1)), &reason)) {
         Abandon();
         if (error)
-            *error = CannotWrite(FrameName(m_frames + 1), reason);
+            *error = CannotWrite(target, reason);
         return false;
     }
-    m_written.push_back(name);
     ++m_frames;
     return true;
 }
 
 bool PngSequence::Finish(std::string* error)
 {
-    if (m_folder.empty())
+    if (!m_open)
         return false;
-    for (size_t i = 0; i < m_written.size(); ++i) {
-        const std::string target = FrameName(static_cast<int>(i) + 1);
-        if (std::rename(m_written[i].c_str(), target.c_str()) != 0) {
-            const std::string reason = std::strerror(errno);
-            // The pictures moved so far go again: a sequence is there whole or not at all.
-            for (size_t k = 0; k < i; ++k)
-                std::remove(FrameName(static_cast<int>(k) + 1).c_str());
-            Abandon();
-            if (error)
-                *error = CannotWrite(target, reason);
-            return false;
-        }
+    // Frames of an older sequence beyond this one's last go with it.
+    const QFileInfo info(QString::fromLocal8Bit(m_path.c_str()));
+    const QRegularExpression frame(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(info.completeBaseName()) + QStringLiteral("-(\\d{4,})\\.png")));
+    for (const QString& name : QDir(QString::fromLocal8Bit(m_set.Folder().c_str())).entryList(QDir::Files)) {
+        const QRegularExpressionMatch m = frame.match(name);
+        if (m.hasMatch() && m.captured(1).toLongLong() > m_frames)
+            m_set.Retire(name.toLocal8Bit().toStdString());
     }
-    m_written.clear();
-    QDir().rmdir(QString::fromLocal8Bit(m_folder.c_str()));
-    m_folder.clear();
-    return true;
+    const bool committed = m_set.Commit(error);
+    m_open = false;
+    return committed;
 }
 
 void PngSequence::Abandon()
 {
-    for (const std::string& name : m_written)
-        std::remove(name.c_str());
-    m_written.clear();
-    if (!m_folder.empty())
-        QDir(QString::fromLocal8Bit(m_folder.c_str())).removeRecursively();
-    m_folder.clear();
+    m_set.Abandon();
+    m_open = false;
 }
 
 } // namespace ostrana

@@ -1,8 +1,10 @@
 // A numbered PNG sequence: OUT.png becomes OUT-0001.png, OUT-0002.png, ... Frames are written into
-// a temporary folder beside them and moved into place only when the sequence is finished.
+// a temporary folder beside them and moved into place together only when the sequence is finished,
+// which also retires the frames of an older, longer sequence of that name: all new or all old.
 #pragma once
 
 #include "host/app/FrameSink.h"
+#include "host/core/AtomicFile.h"
 
 #include <vector>
 
@@ -21,9 +23,9 @@ public:
     std::string FrameName(int n) const;
 
 private:
-    std::string m_folder; // temporary, beside the pictures
+    FileSet m_set; // the frames, put in place together
+    bool m_open = false;
     QSize m_size;
-    std::vector<std::string> m_written; // names in the temporary folder
 };
 
 } // namespace ostrana

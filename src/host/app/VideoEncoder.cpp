@@ -53,10 +53,14 @@ bool VideoEncoder::Open(QSize size, int framesPerSecond, std::string* error)
     if (!codec)
         return Fail(std::string("this FFmpeg has no ") + codecName + " encoder", error);
 
-    std::string reason;
-    m_temporary = TemporaryBeside(m_path, false, &reason);
-    if (m_temporary.empty())
-        return Fail(reason, error);
+    std::string begun;
+    if (!m_set.Begin(m_path, &begun)) {
+        Abandon();
+        if (error)
+            *error = begun;
+        return false;
+    }
+    m_temporary = m_set.Scratch(m_set.Target());
     int r = avformat_alloc_output_context2(&m_format, nullptr, formatName, m_temporary.c_str());
     if (r < 0 || !m_format)
         return Fail(Reason(r), error);
@@ -169,10 +173,10 @@ bool VideoEncoder::Finish(std::string* error)
     if ((r = avio_closep(&m_format->pb)) < 0)
         return Fail(Reason(r), error);
     Close();
-    if (std::rename(m_temporary.c_str(), m_path.c_str()) != 0)
-        return Fail(std::strerror(errno), error);
+    // Synced, put in place and its folder synced; or the older file stays.
+    const bool committed = m_set.Commit(error);
     m_temporary.clear();
-    return true;
+    return committed;
 }
 
 void VideoEncoder::Close()
@@ -193,8 +197,7 @@ void VideoEncoder::Close()
 void VideoEncoder::Abandon()
 {
     Close();
-    if (!m_temporary.empty())
-        std::remove(m_temporary.c_str());
+    m_set.Abandon();
     m_temporary.clear();
 }
 

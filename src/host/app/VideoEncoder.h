@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/app/FrameSink.h"
+#include "host/core/AtomicFile.h"
 
 struct AVCodecContext;
 struct AVFormatContext;
@@ -33,7 +34,8 @@ private:
     void Close();
 
     Kind m_kind;
-    std::string m_temporary;
+    FileSet m_set;
+    std::string m_temporary; // where the video is written till it is complete
     QSize m_size;
     AVFormatContext* m_format = nullptr;
     AVCodecContext* m_codec = nullptr;

@@ -3,6 +3,7 @@
 #include "host/cad/CadDocument.h"
 #include "host/cad/CadFormat.h"
 #include "host/cad/ShapeText.h"
+#include "host/core/AtomicFile.h"
 #include "host/core/Palette.h"
 
 #include <APIHeaderSection_MakeHeader.hxx>
@@ -252,59 +253,24 @@ bool Report(const std::string& path, const std::string& what, std::string* error
     return false;
 }
 
-bool Synced(const std::filesystem::path& file)
-{
-    const int fd = ::open(file.c_str(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && synced;
-}
-
 // Open CASCADE writes into a private folder beside the target (a .gltf brings its .bin along), and
-// only a complete export is synced and renamed into place: a failure leaves a file of that name
-// as it was, and no half-written one.
+// only a complete export is put in place, all its files together: a failure leaves the files of
+// that name as they were, and no half-written one.
 bool WriteBeside(const std::string& path, const std::function<bool(const std::string&)>& write,
                  std::string* error)
 {
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern = (folder / ".ostrana-export-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        return Report(path, std::strerror(errno), error);
-    const fs::path scratch(pattern);
-    const std::string scratchFile = (scratch / target.filename()).string();
-    bool ok = false;
-    try {
-        ok = write(scratchFile);
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove_all(scratch, ignored);
-        throw;
-    }
-    if (!ok && error) {
+    FileSet set;
+    if (!set.Begin(path, error))
+        return false;
+    const std::string scratchFile = set.Scratch(set.Target());
+    if (!write(scratchFile)) {
         // The messages name the file the user chose, not the scratch copy.
-        for (size_t at; (at = error->find(scratchFile)) != std::string::npos;)
-            error->replace(at, scratchFile.size(), path);
+        if (error)
+            for (size_t at; (at = error->find(scratchFile)) != std::string::npos;)
+                error->replace(at, scratchFile.size(), path);
+        return false;
     }
-    std::error_code ec;
-    std::vector<fs::path> made;
-    for (const fs::directory_entry& entry : fs::directory_iterator(scratch, ec))
-        made.push_back(entry.path());
-    // Companions first, so that the file never names a buffer that is not there yet.
-    std::stable_partition(made.begin(), made.end(),
-                          [&](const fs::path& p) { return p.filename() != target.filename(); });
-    for (const fs::path& p : made) {
-        if (!ok)
-            break;
-        if (!Synced(p))
-            ok = Report(path, std::strerror(errno), error);
-        else if (fs::rename(p, folder / p.filename(), ec); ec)
-            ok = Report(path, ec.message(), error);
-    }
-    fs::remove_all(scratch, ec);
-    return ok;
+    return set.Commit(error);
 }
 
 } // namespace

@@ -1,96 +1,276 @@
 #include "host/core/AtomicFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace ostrana {
 
+namespace atomic {
+
 namespace {
-void Say(std::string* error, const std::string& what, int err)
+
+// Removes a file or a folder and everything in it (our scratch folders hold plain files only).
+void RemoveAll(const std::string& path)
+{
+    if (::unlink(path.c_str()) == 0 || errno != EISDIR)
+        return;
+    if (DIR* d = ::opendir(path.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                RemoveAll(path + "/" + e->d_name);
+        ::closedir(d);
+    }
+    ::rmdir(path.c_str());
+}
+
+std::string FolderOf(const std::string& path, std::string* base)
+{
+    const size_t slash = path.rfind('/');
+    if (base)
+        *base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+
+std::string WriteTarget(const std::string& path)
+{
+    std::string at = path;
+    // A bounded walk: a loop of links ends in the open that follows, with the system's message.
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return at;
+        char link[PATH_MAX];
+        const ssize_t n = ::readlink(at.c_str(), link, sizeof link - 1);
+        if (n <= 0)
+            return at;
+        link[n] = '\0';
+        at = link[0] == '/' ? std::string(link) : FolderOf(at, nullptr) + "/" + link;
+    }
+    return at;
+}
+
+void SweepTemporaries(const std::string& folder)
+{
+    DIR* d = ::opendir(folder.c_str());
+    if (!d)
+        return;
+    std::vector<std::string> gone;
+    const size_t prefix = std::strlen(Prefix);
+    while (const dirent* e = ::readdir(d)) {
+        if (std::strncmp(e->d_name, Prefix, prefix) != 0)
+            continue;
+        char* end = nullptr;
+        const long pid = std::strtol(e->d_name + prefix, &end, 10);
+        if (pid > 0 && end && *end == '-' && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 &&
+            errno == ESRCH)
+            gone.push_back(folder + "/" + e->d_name);
+    }
+    ::closedir(d);
+    for (const std::string& g : gone)
+        RemoveAll(g);
+}
+
+bool SyncPath(const std::string& path, bool folder)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    const int err = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!synced)
+        errno = err;
+    return synced && closed;
+}
+
+} // namespace atomic
+
+bool FileSet::Fail(std::string* error, const std::string& name, int err)
 {
     if (error)
-        *error = what + ": " + std::strerror(err);
+        *error = "cannot write \"" + (name.empty() ? m_folder + "/" + m_target : name) +
+                 "\": " + std::strerror(err);
+    return false;
 }
-} // namespace
+
+bool FileSet::Begin(const std::string& target, std::string* error)
+{
+    Abandon();
+    m_folder = atomic::FolderOf(atomic::WriteTarget(target), &m_target);
+    if (m_target.empty()) {
+        if (error)
+            *error = "no file name in \"" + target + "\"";
+        return false;
+    }
+    atomic::SweepTemporaries(m_folder);
+    std::string pattern = m_folder + "/" + atomic::Prefix + std::to_string(::getpid()) + "-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        return Fail(error, target, errno);
+    m_scratch = pattern;
+    return true;
+}
+
+std::string FileSet::Scratch(const std::string& name) const
+{
+    return m_scratch + "/" + name;
+}
+
+bool FileSet::Commit(std::string* error)
+{
+    if (m_scratch.empty())
+        return Fail(error, "", ENOENT);
+    std::vector<std::string> made;
+    if (DIR* d = ::opendir(m_scratch.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (e->d_name[0] != '.')
+                made.push_back(e->d_name);
+        ::closedir(d);
+    } else {
+        return Fail(error, "", errno);
+    }
+    // Companions first, so that the file never names one that is not there yet.
+    std::sort(made.begin(), made.end());
+    std::stable_partition(made.begin(), made.end(), [&](const std::string& n) { return n != m_target; });
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+
+    // Every file whole on the disk, with the mode of the file it replaces (new ones the usual).
+    for (const std::string& name : made) {
+        const std::string target = m_folder + "/" + name, scratch = Scratch(name);
+        struct stat old;
+        if (::stat(target.c_str(), &old) == 0) {
+            // A file that may not be written is not replaced, even where its folder would allow it.
+            if (S_ISDIR(old.st_mode) || ::access(target.c_str(), W_OK) != 0)
+                return Fail(error, target, S_ISDIR(old.st_mode) ? EISDIR : EACCES);
+            ::chmod(scratch.c_str(), old.st_mode & 07777);
+        } else {
+            ::chmod(scratch.c_str(), 0666 & ~mask);
+        }
+        if (!atomic::SyncPath(scratch, false))
+            return Fail(error, target, errno);
+    }
+
+    // In place one by one, each older file kept aside (".old-NAME") until all are in.
+    struct Step {
+        std::string name;
+        bool hadOld;
+    };
+    std::vector<Step> done;
+    std::vector<std::string> retired;
+    auto undo = [&] {
+        for (auto s = done.rbegin(); s != done.rend(); ++s) {
+            const std::string target = m_folder + "/" + s->name;
+            if (s->hadOld)
+                ::rename(Scratch(".old-" + s->name).c_str(), target.c_str());
+            else
+                ::unlink(target.c_str());
+        }
+        for (const std::string& r : retired)
+            ::rename(Scratch(".old-" + r).c_str(), (m_folder + "/" + r).c_str());
+        atomic::SyncPath(m_folder, true);
+    };
+    for (const std::string& name : made) {
+        const std::string target = m_folder + "/" + name, aside = Scratch(".old-" + name);
+        const bool hadOld = ::link(target.c_str(), aside.c_str()) == 0;
+        if (!hadOld && errno != ENOENT) {
+            const int err = errno;
+            undo();
+            return Fail(error, target, err);
+        }
+        if (::rename(Scratch(name).c_str(), target.c_str()) != 0) {
+            const int err = errno;
+            if (hadOld)
+                ::unlink(aside.c_str());
+            undo();
+            return Fail(error, target, err);
+        }
+        done.push_back({name, hadOld});
+    }
+    for (const std::string& r : m_retire) {
+        if (std::find(made.begin(), made.end(), r) != made.end())
+            continue;
+        if (::rename((m_folder + "/" + r).c_str(), Scratch(".old-" + r).c_str()) == 0)
+            retired.push_back(r);
+        else if (errno != ENOENT) {
+            const int err = errno;
+            undo();
+            return Fail(error, m_folder + "/" + r, err);
+        }
+    }
+    if (!atomic::SyncPath(m_folder, true)) {
+        const int err = errno;
+        undo();
+        return Fail(error, m_folder + "/" + m_target, err);
+    }
+    Abandon(); // the older files kept aside go with the scratch folder
+    return true;
+}
+
+void FileSet::Abandon()
+{
+    if (!m_scratch.empty())
+        atomic::RemoveAll(m_scratch);
+    m_scratch.clear();
+    m_retire.clear();
+}
 
 SaveResult AtomicFile::Write(const std::string& path, const std::string& bytes, std::string* error)
 {
-    std::string folder = ".";
-    std::string base = path;
-    if (auto slash = path.rfind('/'); slash != std::string::npos) {
-        folder = slash == 0 ? "/" : path.substr(0, slash);
-        base = path.substr(slash + 1);
-    }
-    if (base.empty()) {
+    FileSet set;
+    if (!set.Begin(path, error))
+        return SaveResult::CannotOpen;
+    const std::string file = set.Scratch(set.Target());
+    // Refused before a byte is written: a folder of that name, a file that may not be written.
+    struct stat old;
+    if (const std::string target = set.Folder() + "/" + set.Target();
+        ::stat(target.c_str(), &old) == 0 && (S_ISDIR(old.st_mode) || ::access(target.c_str(), W_OK) != 0)) {
         if (error)
-            *error = "no file name in \"" + path + "\"";
+            *error =
+                "cannot write \"" + path + "\": " + std::strerror(S_ISDIR(old.st_mode) ? EISDIR : EACCES);
         return SaveResult::CannotOpen;
     }
-    // A file that may not be written is not replaced, even where its folder would allow it.
-    struct stat target;
-    const bool exists = ::stat(path.c_str(), &target) == 0;
-    if (exists && (S_ISDIR(target.st_mode) || ::access(path.c_str(), W_OK) != 0)) {
-        Say(error, "cannot write \"" + path + "\"", S_ISDIR(target.st_mode) ? EISDIR : EACCES);
-        return SaveResult::CannotOpen;
-    }
-    std::string tmpl = folder + "/." + base + ".XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
-        Say(error, "cannot create a file in \"" + folder + "\"", errno);
+        const int err = errno;
+        if (error)
+            *error = "cannot write \"" + path + "\": " + std::strerror(err);
         return SaveResult::CannotOpen;
     }
-    auto abandon = [&](const std::string& what, int err) {
-        ::close(fd);
-        ::unlink(name.data());
-        Say(error, what + " \"" + path + "\"", err);
+    auto fail = [&](const char* what, int err) {
+        if (error)
+            *error = std::string(what) + " \"" + path + "\": " + std::strerror(err);
         return SaveResult::WriteError;
     };
-    // Keep the mode of the file being replaced; a new file gets the usual 0666 & ~umask.
-    if (exists) {
-        ::fchmod(fd, target.st_mode & 07777);
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-    }
-
     const char* p = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return abandon("error writing", errno);
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int err = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            return fail("error writing", err);
         }
         p += n;
         left -= static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0)
-        return abandon("error syncing", errno);
-    if (::close(fd) != 0) {
-        int err = errno;
-        ::unlink(name.data());
-        Say(error, "error closing \"" + path + "\"", err);
+    if (::close(fd) != 0)
+        return fail("error closing", errno);
+    if (!set.Commit(error))
         return SaveResult::WriteError;
-    }
-    if (::rename(name.data(), path.c_str()) != 0) {
-        int err = errno;
-        ::unlink(name.data());
-        Say(error, "cannot replace \"" + path + "\"", err);
-        return SaveResult::WriteError;
-    }
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
     return SaveResult::Written;
 }
 
