@@ -1,6 +1,7 @@
 #include "host/app/CadActions.h"
 
 #include "host/app/EditCommands.h"
+#include "host/app/ExportMessages.h"
 #include "host/app/HostWindow.h"
 #include "host/cad/CadExport.h"
 #include "host/cad/CadFormat.h"
@@ -101,11 +102,15 @@ bool CadActions::ImportFile(const std::string& path, bool asNewDrawing, std::str
 bool CadActions::ExportFile(const std::string& path, std::string* error)
 {
     const Drawing& d = m_window.GetHost().GetDrawing();
+    // What the view shows is written: the run's state, a work view, or the model.
+    const DrawnState drawn = CaptureDrawnState(m_window.GetHost(), m_window.View().ShownWorkView());
+    cad::ExportOptions options;
+    options.drawn = &drawn;
     switch (cad::FormatOf(path)) {
     case cad::Format::Step:
-        return cad::ExportStep(d, path, error);
+        return cad::ExportStep(d, path, error, options);
     case cad::Format::Gltf:
-        return cad::ExportGltf(d, path, error);
+        return cad::ExportGltf(d, path, error, options);
     default:
         if (error)
             *error = "cannot write \"" + path + "\": export writes STEP (.step, .stp) or glTF (.glb, .gltf)";
@@ -131,8 +136,13 @@ void CadActions::AskImport()
 
 void CadActions::AskExport(bool step)
 {
-    if (m_window.Busy())
+    // During a module's run the state on the screen is written; a pick the module waits for has
+    // to end first (the file dialog would take the clicks meant for it).
+    if (m_window.GetInteraction().Waiting()) {
+        ReportRefused(m_window, tr("The export waits until the pick the module asked for is finished or "
+                                   "cancelled (Enter or Escape in the view)."));
         return;
+    }
     QString path;
     m_window.GetHost().RunModal([&] {
         QFileDialog dialog(&m_window, step ? tr("Export STEP") : tr("Export glTF"),
@@ -147,7 +157,9 @@ void CadActions::AskExport(bool step)
         return;
     std::string error;
     if (!ExportFile(path.toLocal8Bit().toStdString(), &error))
-        m_window.ShowError(QString::fromLocal8Bit(error.c_str()));
+        ReportRefused(m_window, QString::fromLocal8Bit(error.c_str()));
+    else
+        ReportWritten(m_window, path);
 }
 
 bool CadActions::eventFilter(QObject* watched, QEvent* event)

@@ -10,7 +10,7 @@ const char* CommandLine::Usage()
            "                    [--screenshot FILE.png | --export-image FILE.png | --record FILE.mp4]\n"
            "                    [--size WIDTHxHEIGHT] [--view "
            "iso|front|back|left|right|top|bottom|WORKVIEW]\n"
-           "                    [--fps N]\n"
+           "                    [--fps N] [--state PERCENT] [--variation NAME]\n"
            "                    [--export-gltf-animated OUT.glb] [--export-web OUT.html]\n"
            "                    [--export-svg OUT.svg] [--export-pdf OUT.pdf] [--export-bom OUT.csv]\n"
            "                    [--sheet A4|A3|A2|Letter|Tabloid] [--portrait] [--hidden-lines dashed|off]\n"
@@ -62,6 +62,19 @@ bool CommandLine::Parse(const std::vector<std::string>& args, CommandLine& out, 
             if (!value(rate) || std::sscanf(rate.c_str(), "%d%c", &out.framesPerSecond, &tail) != 1 ||
                 out.framesPerSecond < 1 || out.framesPerSecond > 120)
                 return fail("--fps needs a number of frames a second, 1 to 120");
+        } else if (a == "--state") {
+            std::string text;
+            int percent = 0;
+            char tail = 0;
+            if (!value(text) || std::sscanf(text.c_str(), "%d%c", &percent, &tail) != 1 || percent < 0 ||
+                percent > 100)
+                return fail("--state needs a percentage of the explosion, 0 to 100");
+            out.state = percent;
+            out.runCommand = true; // the module computes the state
+        } else if (a == "--variation") {
+            if (!value(out.variation) || out.variation.empty())
+                return fail("--variation needs the name of a variation of the module's data");
+            out.runCommand = true;
         } else if (a == "--run-command") {
             out.runCommand = true;
         } else if (a == "--size") {
@@ -84,6 +97,11 @@ bool CommandLine::Parse(const std::vector<std::string>& args, CommandLine& out, 
     }
     if (!out.screenshot.empty() + !out.exportImage.empty() + !out.record.empty() + out.output.Any() > 1)
         return fail("--screenshot, --export-image, --record and the explosion's exports go one at a time");
+    if ((out.state || !out.variation.empty()) && out.exportImage.empty() && out.record.empty() &&
+        !out.output.Any())
+        return fail("--state and --variation go with --export-image, --record or the explosion's exports");
+    if (out.state && !out.record.empty())
+        return fail("--state goes with --export-image (a film shows the whole run)");
     return true;
 }
 

@@ -2,11 +2,14 @@
 //   ostrana-host [DRAWING] [--module PATH | --no-module] [--run-command]
 //                [--screenshot FILE | --export-image FILE.png | --record FILE.mp4|.webm|.png]
 //                [--size WxH] [--view iso|front|back|left|right|top|bottom|WORKVIEW] [--fps N]
+//                [--state PERCENT] [--variation NAME]
 // Without --module the module is ../lib/Splinta.so next to the executable; --no-module loads none.
 // --run-command starts the module's command once the drawing is open. --screenshot renders one
 // frame after that, writes it as a PNG and quits. --export-image writes the view alone (white
 // background), --record starts the module's command, plays one cycle of its animation into a film
 // and quits; both at --size and seen from --view (a direction, or a work view of the drawing).
+// --state shows the module's explosion at that percentage (the picture, the film's last state);
+// --variation makes that variation of the module's data the current one first.
 #pragma once
 
 #include "host/app/output/OutputOptions.h"
@@ -22,6 +25,8 @@ struct CommandLine {
     std::optional<std::string> module; // none: the default; empty: no module
     std::string screenshot;
     std::string exportImage, record, view;
+    std::optional<int> state; // percent of the explosion
+    std::string variation;
     int framesPerSecond = 30;
     bool runCommand = false;
     int width = 1280, height = 800;

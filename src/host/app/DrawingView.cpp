@@ -1,5 +1,6 @@
 #include "host/app/DrawingView.h"
 
+#include "host/app/Framing.h"
 #include "host/app/GlRenderer.h"
 #include "host/app/SceneRenderer.h"
 
@@ -16,12 +17,6 @@ namespace ostrana {
 
 namespace {
 constexpr int DragThreshold = 4; // pixels a press may move and still be a click
-constexpr double FarLimit = 1e100;
-
-bool Finite(const Vec3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 } // namespace
 
 DrawingView::DrawingView(Host& host, QWidget* parent) : QWidget(parent), m_host(host)
@@ -72,6 +67,11 @@ void DrawingView::ShowWorkView(std::string layout, std::string view)
 {
     m_workLayout = std::move(layout);
     m_workView = std::move(view);
+    m_workCamera.reset();
+    if (const WorkView* shown = ShownWorkView()) {
+        m_workCamera = m_host.GetDrawing().GetCamera();
+        m_workCamera->FromRecord(shown->viewRecord.data());
+    }
     Invalidate();
 }
 
@@ -79,6 +79,7 @@ void DrawingView::ShowModel()
 {
     m_workLayout.clear();
     m_workView.clear();
+    m_workCamera.reset();
     Invalidate();
 }
 
@@ -102,6 +103,7 @@ const Renderer& DrawingView::Rendered()
                 lines.push_back(std::move(line));
             m_renderer->SetOverlayPolylines(std::move(lines));
         }
+        m_renderer->SetWorkViewCamera(m_workCamera);
         m_renderer->Render(m_host, width(), height(), ShownWorkView());
         m_renderedSize = size();
         m_dirty = false;
@@ -175,56 +177,16 @@ std::optional<QPoint> DrawingView::ScreenPosition(const Vec3& world)
 
 void DrawingView::FitAll()
 {
-    ShowModel();
-    std::vector<Vec3> points;
-    for (const auto& [serial, e] : m_host.GetDrawing().Entities()) {
-        if (!e.visible || e.type == type::EmbeddedFile)
-            continue;
-        Mat4 m = m_host.DisplayPlacement(e);
-        if (e.type == type::Body && e.mesh) {
-            for (const Vec3& v : e.mesh->vertices)
-                points.push_back(m.Apply(v));
-        } else if (e.type == type::Arc) {
-            for (int k = 0; k < 4; ++k)
-                points.push_back(m.Apply(Vec2{e.arc.cx + (k & 1 ? 1 : -1) * e.arc.radius,
-                                              e.arc.cy + (k & 2 ? 1 : -1) * e.arc.radius}));
-        } else if (e.type == type::Polyline) {
-            for (const PolyVertex& v : e.vertices)
-                points.push_back(m.Apply(Vec2{v.x, v.y}));
-        } else if (e.type != type::ConstructionLine) {
-            for (const Vec2& p : e.points)
-                points.push_back(m.Apply(p));
-        }
-    }
-    // Points too far out for the camera's arithmetic (a length of 1e155 squares to infinity) would
-    // leave a camera of infinities that no later fit can mend: the fit is of what can be shown.
-    points.erase(std::remove_if(points.begin(), points.end(),
-                                [](const Vec3& q) { return !(Finite(q) && q.Length() < FarLimit); }),
-                 points.end());
-    if (points.empty())
-        return;
-    Camera& c = m_host.GetDrawing().GetCamera();
-    Vec3 dir = c.eye - c.target;
-    if (!Finite(dir) || !(dir.Length() >= 1e-9))
-        dir = {1, -1.5, 1.2};
-    if (!Finite(c.up) || !(c.up.Length() >= 1e-9))
-        c.up = {0, 0, 1};
-    // Centre the points' extent on the view plane, then make its larger side fit with a margin.
-    ViewProjection p(c, width(), height());
-    double r0 = 1e300, r1 = -1e300, u0 = 1e300, u1 = -1e300, f0 = 1e300, f1 = -1e300;
-    for (const Vec3& q : points) {
-        double r = q.Dot(p.Right()), u = q.Dot(p.Up()), f = q.Dot(p.Forward());
-        r0 = std::min(r0, r), r1 = std::max(r1, r);
-        u0 = std::min(u0, u), u1 = std::max(u1, u);
-        f0 = std::min(f0, f), f1 = std::max(f1, f);
-    }
-    Vec3 centre = p.Right() * ((r0 + r1) / 2) + p.Up() * ((u0 + u1) / 2) + p.Forward() * ((f0 + f1) / 2);
-    double size = std::max({r1 - r0, u1 - u0, f1 - f0, 1.0});
-    c.target = centre;
-    c.eye = centre + dir.Normalised() * std::max(size * 2, c.nearPlane * 10);
-    double aspect = double(std::max(width(), 1)) / std::max(height(), 1);
-    c.height = std::max({(u1 - u0) * 1.2, (r1 - r0) * 1.2 / aspect, 1.0});
-    Invalidate();
+    // A work view is fitted in place: its own entities, seen from its own (turned) camera.
+    const WorkView* shown = ShownWorkView();
+    Camera& c = shown && m_workCamera ? *m_workCamera : m_host.GetDrawing().GetCamera();
+    if (FitCamera(c, DrawnPoints(m_host, shown), double(std::max(width(), 1)) / std::max(height(), 1)))
+        Invalidate();
+}
+
+Camera& DrawingView::ViewedCamera()
+{
+    return ShownWorkView() && m_workCamera ? *m_workCamera : m_host.GetDrawing().GetCamera();
 }
 
 void DrawingView::SetSelection(std::set<uint32_t> handles)
@@ -298,12 +260,8 @@ void DrawingView::mouseMoveEvent(QMouseEvent* event)
                                                                                : Drag::None;
         if (m_drag == Drag::None)
             return;
-        if (const WorkView* v = ShownWorkView()) {
-            m_host.GetDrawing().GetCamera().FromRecord(v->viewRecord.data());
-            ShowModel();
-        }
     }
-    Camera& c = m_host.GetDrawing().GetCamera();
+    Camera& c = ViewedCamera();
     if (m_drag == Drag::Orbit)
         OrbitCamera(c, delta.x() * 0.01, delta.y() * 0.01);
     else
@@ -329,12 +287,8 @@ void DrawingView::wheelEvent(QWheelEvent* event)
     double steps = event->angleDelta().y() / 120.0;
     if (steps == 0)
         return;
-    if (const WorkView* v = ShownWorkView()) {
-        m_host.GetDrawing().GetCamera().FromRecord(v->viewRecord.data());
-        ShowModel();
-    }
     QPoint at = event->position().toPoint();
-    ZoomCamera(m_host.GetDrawing().GetCamera(), std::pow(0.85, steps), at.x(), at.y(), width(), height());
+    ZoomCamera(ViewedCamera(), std::pow(0.85, steps), at.x(), at.y(), width(), height());
     Invalidate();
 }
 

@@ -45,15 +45,19 @@ public:
     // Where a world point appears in the widget; none when it cannot be seen.
     std::optional<QPoint> ScreenPosition(const Vec3& p);
 
-    // Fits the camera to everything visible (the AutoZoom of this view).
+    // Fits the camera to what is drawn (the AutoZoom of this view): the run's state during a run; a
+    // shown work view's own entities, fitted in place.
     void FitAll();
     // Fits before the next frame, when the view has its size (a drawing that was just opened).
     void RequestFit();
     // Shows the picture of a work view of the drawing (by layout and name) until the model is shown
-    // again: by ShowModel or by moving the camera, which starts from the work view's camera.
+    // again (ShowModel, a standard view). Orbit, pan, zoom and Fit All move the work view's camera
+    // in place; the work view itself keeps the camera it was made with.
     void ShowWorkView(std::string layout, std::string view);
     void ShowModel();
     const WorkView* ShownWorkView() const;
+    // The camera the user moves: the shown work view's, else the drawing's.
+    Camera& ViewedCamera();
     void SetSelection(std::set<uint32_t> handles);
     // The entity under the cursor before a click (0: none), tinted in the preselection colour.
     void SetPreselection(uint32_t handle);
@@ -98,6 +102,7 @@ private:
     bool m_fitPending = false;
     int m_frames = 0;
     std::string m_workLayout, m_workView; // empty: the model
+    std::optional<Camera> m_workCamera;   // the shown work view's camera as the user moved it
     QPoint m_pressAt, m_lastAt;
     Qt::MouseButton m_pressed = Qt::NoButton;
     Drag m_drag = Drag::None;

@@ -503,10 +503,7 @@ void GlRenderer::Build(const Host& host, int fullWidth, int fullHeight, int x, i
     m_grabbed = QImage();
     for (auto& [mesh, g] : m_meshes)
         g.instances.clear();
-    const Drawing& d = host.GetDrawing();
-    Camera camera = d.GetCamera();
-    if (workView)
-        camera.FromRecord(workView->viewRecord.data());
+    const Camera camera = CameraFor(host, workView);
     m_projection = ViewProjection(camera, fullWidth, fullHeight).Tile(x, y);
     const ViewProjection& p = m_projection;
     const Vec3 eye = p.Eye(), forward = p.Forward();

@@ -3,6 +3,7 @@
 #include "host/app/AnimationRecorder.h"
 #include "host/app/HostWindow.h"
 #include "host/app/ImageExport.h"
+#include "host/app/ModuleDriver.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -15,17 +16,6 @@ namespace {
 QSize AskedSize(HostWindow& window, const CommandLine& cl)
 {
     return cl.sizeGiven ? QSize(cl.width, cl.height) : window.View().size();
-}
-
-// Nobody is there to press the module's buttons: the host presses them, found by their labels.
-QPushButton* ModuleButton(HostWindow& window, const QString& label)
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != &window && w->isWindow() && w->isVisible())
-            for (QPushButton* b : w->findChildren<QPushButton*>())
-                if (b->text() == label)
-                    return b;
-    return nullptr;
 }
 
 int Failed(const std::string& message)
@@ -62,23 +52,38 @@ bool ApplyCommandLineView(HostWindow& window, const CommandLine& cl, bool workVi
 
 int ExportImageHeadless(HostWindow& window, const CommandLine& cl)
 {
-    if (!ApplyCommandLineView(window, cl, true))
-        return 1;
-    ImageExportOptions options;
-    options.size = AskedSize(window, cl);
     std::string error;
-    if (!ExportImage(window.GetHost(), window.View(), cl.exportImage, options, &error))
+    if (!cl.variation.empty() && !SelectVariation(cl.variation, &error, &window))
         return Failed(error);
-    std::printf("image %s: %dx%d\n", cl.exportImage.c_str(), options.size.width(), options.size.height());
-    return 0;
+    auto write = [&] {
+        if (!ApplyCommandLineView(window, cl, true))
+            return 1;
+        ImageExportOptions options;
+        options.size = AskedSize(window, cl);
+        if (!ExportImage(window.GetHost(), window.View(), cl.exportImage, options, &error))
+            return Failed(error);
+        std::printf("image %s: %dx%d\n", cl.exportImage.c_str(), options.size.width(), options.size.height());
+        return 0;
+    };
+    if (!cl.state)
+        return write();
+    // The picture is taken while the module's run holds the state: the view draws it then.
+    int rc = 4;
+    if (!HoldRunAt(
+            window.GetHost(), *cl.state, [&] { rc = write(); }, &error, &window))
+        return Failed(error);
+    return rc;
 }
 
 int RecordHeadless(HostWindow& window, const CommandLine& cl)
 {
+    std::string error;
+    if (!cl.variation.empty() && !SelectVariation(cl.variation, &error, &window))
+        return Failed(error);
     if (!ApplyCommandLineView(window, cl, false))
         return 1;
-    QPushButton* play = ModuleButton(window, ">");
-    QPushButton* stop = ModuleButton(window, "Stop");
+    QPushButton* play = ModuleButton(">", &window);
+    QPushButton* stop = ModuleButton("Stop", &window);
     if (!play || !stop)
         return Failed("the module's dialog with its play and stop buttons is not open");
 
@@ -97,7 +102,6 @@ int RecordHeadless(HostWindow& window, const CommandLine& cl)
         // The cycle is recorded: the run ends at its next step, as if the user pressed Stop.
         QMetaObject::invokeMethod(stop, "click", Qt::QueuedConnection);
     });
-    std::string error;
     if (!recorder.Arm(options, &error))
         return Failed(error);
     // A module that never stops ends anyway, a little after the frames are taken.

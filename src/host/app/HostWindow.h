@@ -47,6 +47,7 @@ public:
     AssemblyBrowser& Browser() { return *m_browser; }
     // Messages go to dialogs, or only to standard error when quiet (headless runs, tests).
     void SetQuiet(bool quiet) { m_quiet = quiet; }
+    bool Quiet() const { return m_quiet; }
     // Where the file dialogs start while the drawing has no file: the user's folder, not the
     // working folder (a temporary one, where a saved drawing would be lost from sight).
     void SetDocumentFolder(const QString& folder) { m_documentFolder = folder; }

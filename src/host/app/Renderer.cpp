@@ -1,5 +1,7 @@
 #include "host/app/Renderer.h"
 
+#include "host/core/DrawnState.h"
+
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -28,33 +30,33 @@ uint32_t Mix(uint32_t a, uint32_t b, double t)
     return c(16) | c(8) | c(0);
 }
 
+Camera Renderer::CameraFor(const Host& host, const WorkView* workView) const
+{
+    Camera camera = host.GetDrawing().GetCamera();
+    if (workView) {
+        if (m_workCamera)
+            camera = *m_workCamera;
+        else
+            camera.FromRecord(workView->viewRecord.data());
+    }
+    return camera;
+}
+
 void Renderer::ForEachShown(const Host& host, const WorkView* workView,
                             const std::function<void(const Shown&)>& draw) const
 {
-    std::map<uint64_t, const ViewSnapshotEntry*> snapshot;
-    if (workView)
-        for (const ViewSnapshotEntry& s : workView->snapshot)
-            snapshot[s.serial] = &s;
     const Palette& palette = host.GetPalette();
-    for (const auto& [serial, e] : host.GetDrawing().Entities()) {
-        Mat4 placement;
-        if (workView) {
-            auto it = snapshot.find(serial);
-            if (it == snapshot.end() || !it->second->visible)
-                continue;
-            placement = it->second->placement;
-        } else {
-            if (!e.visible)
-                continue;
-            placement = host.DisplayPlacement(e);
-        }
-        uint32_t rgb = PaletteToRgb(palette.Rgb(e.Colour()));
-        std::optional<uint32_t> mark = MarkColour(host, e.handle);
-        const bool body = e.type == type::Body;
-        if (mark)
-            rgb = body && m_mode != DisplayMode::Wireframe ? Mix(rgb, *mark, TintShare) : *mark;
-        draw(Shown{e, placement, rgb, mark, body});
-    }
+    ForEachDrawn(
+        host, workView,
+        [&](const Entity& e, const Mat4& placement) {
+            uint32_t rgb = PaletteToRgb(palette.Rgb(e.Colour()));
+            std::optional<uint32_t> mark = MarkColour(host, e.handle);
+            const bool body = e.type == type::Body;
+            if (mark)
+                rgb = body && m_mode != DisplayMode::Wireframe ? Mix(rgb, *mark, TintShare) : *mark;
+            draw(Shown{e, placement, rgb, mark, body});
+        },
+        m_state);
 }
 
 uint32_t Renderer::NearestPick(const std::vector<uint32_t>& ids, int width, int height,

@@ -18,6 +18,8 @@
 
 namespace ostrana {
 
+struct DrawnState;
+
 enum class DisplayMode { Shaded, ShadedWithEdges, Wireframe };
 
 // A polyline in world coordinates drawn over the drawing (explode lines), never picked.
@@ -76,6 +78,14 @@ public:
     void SetOverlayPolylines(std::vector<OverlayPolyline> lines) { m_overlay = std::move(lines); }
     const std::vector<OverlayPolyline>& OverlayPolylines() const { return m_overlay; }
     void SetAxisTriadVisible(bool visible) { m_triad = visible; }
+    // Placements to draw instead of the host's (a film's frame between two of the run's states);
+    // nullptr: the host's. Not owned.
+    void SetDrawnState(const DrawnState* state) { m_state = state; }
+    // The camera a work view is seen from once the user turned, zoomed or fitted it in place
+    // (none: the camera it was made with).
+    void SetWorkViewCamera(std::optional<Camera> camera) { m_workCamera = camera; }
+    // The camera a picture is seen from: a work view's (as turned), else the drawing's.
+    Camera CameraFor(const Host& host, const WorkView* workView) const;
     bool AxisTriadVisible() const { return m_triad; }
 
     // The mark an entity is drawn with: selection over preselection over the host's highlight sets.
@@ -111,6 +121,8 @@ protected:
         other.m_selection = m_selection;
         other.m_mode = m_mode;
         other.m_overlay = m_overlay;
+        other.m_state = m_state;
+        other.m_workCamera = m_workCamera;
     }
 
     ViewProjection m_projection{Camera{}, 1, 1};
@@ -120,6 +132,8 @@ protected:
     DisplayMode m_mode = DisplayMode::ShadedWithEdges;
     std::vector<OverlayPolyline> m_overlay;
     bool m_triad = true;
+    const DrawnState* m_state = nullptr;
+    std::optional<Camera> m_workCamera;
 };
 
 // a and b (0xRRGGBB) mixed channel by channel, t of the way from a to b.

@@ -82,10 +82,7 @@ void SceneRenderer::RenderPart(const Host& host, const Frame& frame, const WorkV
         std::fill(line, line + width, c);
     }
 
-    const Drawing& d = host.GetDrawing();
-    Camera camera = d.GetCamera();
-    if (workView)
-        camera.FromRecord(workView->viewRecord.data());
+    const Camera camera = CameraFor(host, workView);
     m_projection = ViewProjection(camera, frame.fullWidth, frame.fullHeight).Tile(frame.x, frame.y);
     // Lines on a face win over the face: they are pulled towards the viewer by a few pixels' worth.
     m_lineBias = static_cast<float>(m_projection.PixelSize() * 3);

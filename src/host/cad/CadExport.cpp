@@ -119,7 +119,8 @@ struct PartLabel {
 
 class DocumentBuilder {
 public:
-    DocumentBuilder(const Drawing& d, bool exact) : m_drawing(d), m_exact(exact), m_doc(m_document.Get())
+    DocumentBuilder(const Drawing& d, bool exact, const DrawnState* drawn)
+        : m_drawing(d), m_exact(exact), m_drawn(drawn), m_doc(m_document.Get())
     {
         m_shapes = ShapeTool(m_doc);
         m_colours = ColourTool(m_doc);
@@ -195,8 +196,9 @@ private:
     void AddBody(const TDF_Label& assembly, const Entity& e)
     {
         const PartLabel part = PartOf(e);
-        TDF_Label instance =
-            m_shapes->AddComponent(assembly, part.label, TopLoc_Location(ToTrsf(e.placement, e)));
+        const Mat4* drawn = m_drawn ? m_drawn->Find(e.serial) : nullptr;
+        TDF_Label instance = m_shapes->AddComponent(assembly, part.label,
+                                                    TopLoc_Location(ToTrsf(drawn ? *drawn : e.placement, e)));
         if (instance.IsNull())
             throw Failed{"body \"" + e.name + "\" cannot be placed in the assembly"};
         SetLabelName(instance, e.name);
@@ -228,6 +230,7 @@ private:
 
     const Drawing& m_drawing;
     bool m_exact;
+    const DrawnState* m_drawn;
     Document m_document;
     Handle(TDocStd_Document) m_doc;
     Handle(XCAFDoc_ShapeTool) m_shapes;
@@ -317,7 +320,8 @@ bool ExportStep(const Drawing& drawing, const std::string& path, std::string* er
 {
     try {
         Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_Printer));
-        Handle(TDocStd_Document) doc = DocumentBuilder(drawing, true).Build(DrawingName(drawing));
+        Handle(TDocStd_Document) doc =
+            DocumentBuilder(drawing, true, options.drawn).Build(DrawingName(drawing));
         return WriteBeside(
             path, [&](const std::string& file) { return WriteStepDocument(doc, file, options, error); },
             error);
@@ -328,11 +332,12 @@ bool ExportStep(const Drawing& drawing, const std::string& path, std::string* er
     }
 }
 
-bool ExportGltf(const Drawing& drawing, const std::string& path, std::string* error)
+bool ExportGltf(const Drawing& drawing, const std::string& path, std::string* error,
+                const ExportOptions& options)
 {
     try {
         Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_Printer));
-        DocumentBuilder builder(drawing, false);
+        DocumentBuilder builder(drawing, false, options.drawn);
         Handle(TDocStd_Document) doc = builder.Build(DrawingName(drawing));
         const bool binary = path.size() >= 4 && (path.substr(path.size() - 4) == ".glb" ||
                                                  path.substr(path.size() - 4) == ".GLB");

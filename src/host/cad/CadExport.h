@@ -1,10 +1,11 @@
-// Writing the drawing's bodies as a STEP assembly or a glTF scene, at their current placements,
+// Writing the drawing's bodies as a STEP assembly or a glTF scene, at their placements (or drawn ones),
 // with the stored assembly tree, names and colours. STEP takes each part's kept exact shape (bodies
 // without one, e.g. from the sample generator, are written from their meshes as planar faces);
 // glTF takes the meshes.
 #pragma once
 
 #include "host/core/Drawing.h"
+#include "host/core/DrawnState.h"
 
 #include <string>
 
@@ -15,12 +16,16 @@ struct ExportOptions {
     std::string timeStamp;
     // STEP header name; empty: the file's name without its suffix.
     std::string name;
+    // Where the bodies are written: what the view draws (an exploded state, a work view). Bodies it
+    // does not hold, and every body without it, at their placements in the drawing. Not owned.
+    const DrawnState* drawn = nullptr;
 };
 
 // False with a message naming the file when it cannot be written; a partly written file is removed.
 bool ExportStep(const Drawing& drawing, const std::string& path, std::string* error,
                 const ExportOptions& options = {});
 // .glb: binary; .gltf: text with its .bin beside it.
-bool ExportGltf(const Drawing& drawing, const std::string& path, std::string* error);
+bool ExportGltf(const Drawing& drawing, const std::string& path, std::string* error,
+                const ExportOptions& options = {});
 
 } // namespace ostrana::cad

@@ -153,6 +153,7 @@ public:
     const ExplodeRoutes& Routes() const { return m_routes; }
     // Ends a dynamic loop after this many steps in every loop (0 = never): a guard for tests.
     void SetDynamicStepLimit(int steps) { m_stepLimit = steps; }
+    int DynamicStepLimit() const { return m_stepLimit; }
     void SetMaxEntityDataSize(uint32_t size) { m_maxEntityDataSize = size; }
     void SetPlacementConvention(PlacementConvention c) { m_placementConvention = c; }
     PlacementConvention GetPlacementConvention() const { return m_placementConvention; }
