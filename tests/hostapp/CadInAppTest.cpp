@@ -9,9 +9,11 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
 #include <QUrl>
 #include <fstream>
@@ -153,4 +155,37 @@ TEST_F(CadInApp, CommandLineOpensAStepFile)
     const QString out = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
     EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.contains("3 entities drawn")) << out.toStdString();
+}
+
+TEST_F(CadInApp, AModelOfAnUnlikelySizeIsReportedAndTakenInTheOfferedUnitOnlyIfTheUserSaysSo)
+{
+    HostWindow& w = Window();
+    w.SetQuiet(false);
+    // A 0.1 mm speck, as a file written in metres but labelled millimetres would give.
+    auto d = std::make_unique<Drawing>();
+    d->AddBody(MakeBox(0.1, 0.05, 0.02), {}, 1);
+    std::string error;
+    const std::string path = File("speck.step");
+    ASSERT_TRUE(cad::ExportStep(*d, path, &error)) << error;
+    for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        SCOPED_TRACE(answer == QMessageBox::Yes ? "yes" : "no");
+        QString asked;
+        QTimer reply;
+        QObject::connect(&reply, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            reply.stop();
+            asked = box->text();
+            box->button(answer)->click();
+        });
+        reply.start(5);
+        ASSERT_TRUE(w.OpenFile(path, &error)) << error;
+        EXPECT_TRUE(asked.contains("0.114 mm across")) << asked.toStdString();
+        EXPECT_TRUE(asked.contains("Read its lengths as metres?")) << asked.toStdString();
+        const Entity& body = w.GetHost().GetDrawing().Entities().begin()->second;
+        Vec3 lo, hi;
+        body.mesh->Extent(lo, hi);
+        EXPECT_NEAR(hi.x - lo.x, answer == QMessageBox::Yes ? 100 : 0.1, 1e-3);
+    }
 }

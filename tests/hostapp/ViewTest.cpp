@@ -438,6 +438,33 @@ TEST_F(ViewTest, AutoZoomFitsWhatCanBeShownAndTheViewRecoversWhenTheOddEntityGoe
     }
 }
 
+TEST_F(ViewTest, FitAllFillsTheViewWithAModelOfAnySize)
+{
+    HostWindow& w = Window();
+    Drawing& d = w.GetHost().GetDrawing();
+    for (double edge : {0.02, 0.5, 40.0, 3e5, 2e8}) {
+        for (uint32_t projection : {0u, 1u}) {
+            SCOPED_TRACE(std::to_string(edge) + (projection ? " perspective" : " parallel"));
+            d.RemoveAll();
+            d.GetCamera() = Camera{};
+            d.GetCamera().projection = projection;
+            d.AddBody(MakeBox(edge, edge, edge), Mat4::Translation({edge, -edge, 3 * edge}));
+            w.View().FitAll();
+            // The box's corners are on screen, and they span a good part of it.
+            int left = 1 << 30, right = -(1 << 30);
+            for (int k = 0; k < 8; ++k) {
+                const Vec3 corner{edge * (1 + (k & 1)), edge * ((k & 2 ? 1 : 0) - 1),
+                                  edge * (3 + (k & 4 ? 1 : 0))};
+                const std::optional<QPoint> at = w.View().ScreenPosition(corner);
+                ASSERT_TRUE(at);
+                EXPECT_TRUE(w.View().rect().contains(*at)) << at->x() << ", " << at->y();
+                left = std::min(left, at->x()), right = std::max(right, at->x());
+            }
+            EXPECT_GT(right - left, w.View().width() / 4);
+        }
+    }
+}
+
 TEST_F(ViewTest, AnExceptionFromAnEventHandlerIsReportedAndTheDrawingStays)
 {
     // The stand-in for any handler, the host's or a module's, that lets an exception out.

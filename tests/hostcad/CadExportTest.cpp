@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include <map>
+#include <set>
 
 using namespace ostrana;
 
@@ -179,4 +180,34 @@ TEST_F(CadExport, AFailedExportLeavesAFileOfThatNameAsItWasAndNothingBeside)
          std::filesystem::directory_iterator(std::filesystem::path(m_folder.File("kept.step")).parent_path()))
         EXPECT_EQ(entry.path().filename().string().find(".ostrana-export"), std::string::npos)
             << entry.path();
+}
+
+TEST_F(CadExport, UnnamedBodiesGoOutUnderTheNamesTheDrawingShows)
+{
+    Drawing d;
+    MeshPtr bolt = MakeBolt(4, 20, 7, 5);
+    const uint32_t a = d.AddBody(bolt, Mat4::Translation({5, 5, 5}), 4);
+    const uint32_t b = d.AddBody(MakeBox(40, 20, 5), Mat4::Identity(), 8);
+    d.Find(b)->name = "plate";
+    const std::set<std::string> shown{ShownName(*d.Find(a)), "plate"};
+    ASSERT_EQ(shown.count("plate"), 1u);
+    for (const char* file : {"unnamed.step", "unnamed.glb"}) {
+        SCOPED_TRACE(file);
+        std::string error;
+        const std::string path = m_folder.File(file);
+        ASSERT_TRUE(std::string(file).ends_with(".step") ? cad::ExportStep(d, path, &error)
+                                                         : cad::ExportGltf(d, path, &error))
+            << error;
+        if (std::string(file).ends_with(".step")) {
+            std::ifstream in(path);
+            for (std::string line; std::getline(in, line);)
+                EXPECT_TRUE(line.find("PRODUCT(") == std::string::npos ||
+                            line.find("Open CASCADE") == std::string::npos)
+                    << line;
+        }
+        std::set<std::string> back;
+        for (auto& [name, e] : Bodies(*Import(path)))
+            back.insert(name);
+        EXPECT_EQ(back, shown);
+    }
 }

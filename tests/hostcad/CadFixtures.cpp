@@ -25,6 +25,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace cadtest {
@@ -92,6 +94,54 @@ std::vector<Instance> WriteRigStep(const std::string& path, const char* unit, bo
     if (!ok)
         throw std::runtime_error("cannot write " + path);
     return {{"plate", plate, plateAt}, {"pin front", pin, axleAt * pin1At}, {"pin", pin, axleAt * pin2At}};
+}
+
+std::string WriteBracketStep(const std::string& path, const char* schema)
+{
+    Handle(TDocStd_Document) doc;
+    XCAFApp_Application::GetApplication()->NewDocument("MDTV-XCAF", doc);
+    Handle(XCAFDoc_ShapeTool) shapes = XCAFDoc_DocumentTool::ShapeTool(doc->Main());
+    auto product = [&](const char* name, const TopoDS_Shape& solid) {
+        TDF_Label body = shapes->AddShape(solid, Standard_False);
+        TDataStd_Name::Set(body, "SOLID");
+        TDF_Label p = shapes->NewShape();
+        TDataStd_Name::Set(p, name);
+        shapes->AddComponent(p, body, TopLoc_Location());
+        return p;
+    };
+    TDF_Label plate = product("PLATE", BRepPrimAPI_MakeBox(60, 40, 8).Shape());
+    TDF_Label bolt = product("BOLT", BRepPrimAPI_MakeCylinder(4, 20).Shape());
+    TopoDS_Compound nothing;
+    BRep_Builder().MakeCompound(nothing);
+    TDF_Label empty = shapes->AddShape(nothing, Standard_False);
+    TDataStd_Name::Set(empty, "COMPOUND");
+    TDF_Label top = shapes->NewShape();
+    TDataStd_Name::Set(top, "BRACKET");
+    shapes->AddComponent(top, plate, TopLoc_Location());
+    shapes->AddComponent(top, bolt, TopLoc_Location(Move(10, 10, -6)));
+    shapes->AddComponent(top, bolt, TopLoc_Location(Move(50, 30, -6)));
+    shapes->AddComponent(top, empty, TopLoc_Location());
+    shapes->UpdateAssemblies();
+
+    Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_Printer));
+    STEPControl_Controller::Init();
+    Interface_Static::SetCVal("write.step.schema", schema);
+    STEPCAFControl_Writer w;
+    w.SetNameMode(true);
+    const std::string scratch = path + ".occt";
+    const bool ok = w.Transfer(doc, STEPControl_AsIs) && w.Write(scratch.c_str()) == IFSelect_RetDone;
+    Interface_Static::SetCVal("write.step.schema", "AP214IS");
+    if (!ok)
+        throw std::runtime_error("cannot write " + path);
+    std::ifstream in(scratch);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(scratch.c_str());
+    // Where Open CASCADE leaves a solid unnamed, other writers name it after its kind.
+    const std::string unnamed = "MANIFOLD_SOLID_BREP('',", named = "MANIFOLD_SOLID_BREP('SOLID',";
+    for (size_t at; (at = text.find(unnamed)) != std::string::npos;)
+        text.replace(at, unnamed.size(), named);
+    std::ofstream(path, std::ios::binary) << text;
+    return text;
 }
 
 std::vector<double> WorldBox(const Instance& i)

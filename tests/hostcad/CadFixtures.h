@@ -23,6 +23,12 @@ struct Instance {
 std::vector<Instance> WriteRigStep(const std::string& path, const char* unit = "MM", bool withSketch = false,
                                    const char* schema = "AP214IS");
 
+// "bracket" as other CAD systems write it: the products PLATE and BOLT (placed twice) each hold
+// one solid whose representation carries only the generic name "SOLID"; an empty "COMPOUND"
+// stands where a writer left an assembly's own representation; no instance has a name. Returns
+// the file's text.
+std::string WriteBracketStep(const std::string& path, const char* schema = "AP203");
+
 // The instance's exact box in world coordinates: {xmin, ymin, zmin, xmax, ymax, zmax}.
 std::vector<double> WorldBox(const Instance& i);
 

@@ -3,11 +3,15 @@
 #include "CadFixtures.h"
 
 #include "host/cad/CadImport.h"
+#include "host/cad/ShapeText.h"
 #include "host/core/DrawingFile.h"
 #include "host/core/Palette.h"
 #include "support/TempFolder.h"
 
+#include <BRepBndLib.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepTools.hxx>
+#include <Bnd_Box.hxx>
 #include <IGESControl_Controller.hxx>
 #include <IGESControl_Writer.hxx>
 
@@ -16,6 +20,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <regex>
 
 using namespace ostrana;
 
@@ -311,4 +316,150 @@ TEST_F(CadImport, CommandLineToolWritesTheDrawingOrNothing)
     EXPECT_NE(run(m_folder.File("noise.step"), bad), 0);
     EXPECT_NE(support::TempFolder::Read(err).find("noise.step"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(bad));
+}
+
+namespace {
+
+// "name: its bodies' names", one line per assembly, indented by depth.
+std::string TreeText(const Drawing& d, const AssemblyNode& n, int depth = 0)
+{
+    std::string s = std::string(size_t(depth) * 2, ' ') + n.name + ":";
+    for (uint32_t h : d.BodyHandles(n))
+        s += " " + d.Find(h)->name;
+    s += "\n";
+    for (const AssemblyNode& c : n.children)
+        s += TreeText(d, c, depth + 1);
+    return s;
+}
+
+} // namespace
+
+TEST_F(CadImport, BodiesTakeTheirProductsNamesOverGenericShapeNamesAndEmptyCompoundsGoSilently)
+{
+    for (const char* schema : {"AP203", "AP214IS", "AP242DIS"}) {
+        SCOPED_TRACE(schema);
+        const std::string path = m_folder.File(std::string("bracket-") + schema + ".stp");
+        const std::string text = cadtest::WriteBracketStep(path, schema);
+        ASSERT_NE(text.find("PRODUCT('SOLID'"), std::string::npos) << "the fixture names its solids";
+        Drawing d;
+        cad::ImportedFile file;
+        std::string error;
+        ASSERT_EQ(Read(path, d, &error, &file), cad::ReadResult::Read) << error;
+        ASSERT_EQ(d.Assemblies().size(), 1u);
+        EXPECT_EQ(TreeText(d, d.Assemblies()[0]), "BRACKET: PLATE BOLT BOLT\n");
+        EXPECT_TRUE(file.failedParts.empty()) << file.failedParts[0];
+        EXPECT_TRUE(file.warnings.empty()) << file.warnings[0];
+    }
+}
+
+TEST_F(CadImport, DamagedFilesSayWhatWasLostAndWhere)
+{
+    const std::string good = cadtest::WriteBracketStep(m_folder.File("bracket.stp"));
+    // Replaces the first match of `what` after `from` by `with`; empty (the case fails) if there is none.
+    auto damaged = [&](const char* what, const char* with, const std::string& from = "DATA;") {
+        const size_t start = good.find(from);
+        std::smatch m;
+        const std::string rest = start == std::string::npos ? std::string() : good.substr(start);
+        if (!std::regex_search(rest, m, std::regex(what)))
+            return std::string();
+        return good.substr(0, start) + m.prefix().str() +
+               std::regex_replace(m.str(), std::regex(what), with) + m.suffix().str();
+    };
+    const struct Case {
+        const char* damage;
+        std::string text;
+        std::vector<std::string> said; // each in one of the warnings
+        std::vector<std::string> notSaid;
+    } cases[] = {
+        {"a surface lacks a parameter",
+         damaged(R"(CYLINDRICAL_SURFACE\('',(#\d+),4\.\))", "CYLINDRICAL_SURFACE('',$1)"),
+         {"could not be read", "BOLT"},
+         {"PLATE"}},
+        {"a surface refers to what is not there",
+         damaged(R"(CYLINDRICAL_SURFACE\('',#\d+,4\.\))", "CYLINDRICAL_SURFACE('',#7777777,4.)"),
+         {"could not be read", "BOLT"},
+         {"PLATE"}},
+        {"a plane of the plate lacks its placement",
+         damaged(R"(PLANE\('',#\d+\))", "PLANE('')", "PRODUCT('PLATE'"),
+         {"could not be read", "PLATE"},
+         {"BOLT"}},
+        {"two models in one file",
+         good + good,
+         {"holds 2 models", "the rest is ignored"},
+         {"could not be read"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damage);
+        ASSERT_FALSE(c.text.empty()) << "the fixture has what this case damages";
+        const std::string path = m_folder.Write("damaged.stp", c.text);
+        Drawing d;
+        cad::ImportedFile file;
+        std::string error;
+        ASSERT_EQ(Read(path, d, &error, &file), cad::ReadResult::Read) << error;
+        std::string all;
+        for (const std::string& w : file.warnings)
+            all += w + "\n";
+        for (const std::string& s : c.said)
+            EXPECT_NE(all.find(s), std::string::npos) << s << " in:\n" << all;
+        for (const std::string& s : c.notSaid)
+            EXPECT_EQ(all.find(s), std::string::npos) << s << " in:\n" << all;
+    }
+}
+
+TEST_F(CadImport, UnnamedBodiesTakeTheStemAndOddSizesOfferAUnit)
+{
+    auto writeBox = [&](const std::string& name, double x, double y, double z) {
+        const TopoDS_Shape box = BRepPrimAPI_MakeBox(x, y, z).Shape();
+        const std::string path = m_folder.File(name);
+        if (name.size() > 5 && name.substr(name.size() - 5) == ".brep") {
+            BRepTools::Write(box, path.c_str());
+        } else {
+            IGESControl_Controller::Init();
+            IGESControl_Writer iges("MM", 1);
+            iges.AddShape(box);
+            iges.ComputeModel();
+            EXPECT_TRUE(iges.Write(path.c_str()));
+        }
+        return path;
+    };
+    const struct Case {
+        const char* file;
+        double x, y, z;
+        double scale; // suggested; 1 when the size is likely
+        const char* said;
+    } cases[] = {
+        {"washer.brep", 20, 20, 2, 1, nullptr},
+        {"washer.igs", 20, 20, 2, 1, nullptr},
+        {"speck.igs", 0.1, 0.05, 0.02, 1000, "0.114 mm across"},
+        {"hall.brep", 250000, 80000, 30000, 0.001, "264 m across"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = writeBox(c.file, c.x, c.y, c.z);
+        Drawing d;
+        cad::ImportedFile file;
+        std::string error;
+        ASSERT_EQ(Read(path, d, &error, &file), cad::ReadResult::Read) << error;
+        ASSERT_EQ(file.bodies.size(), 1u);
+        EXPECT_EQ(file.bodies[0].name, std::filesystem::path(c.file).stem().string());
+        EXPECT_EQ(file.suggestedScale, c.scale);
+        if (!c.said) {
+            EXPECT_TRUE(file.warnings.empty()) << file.warnings[0];
+            continue;
+        }
+        ASSERT_EQ(file.warnings.size(), 1u);
+        EXPECT_NE(file.warnings[0].find(c.said), std::string::npos) << file.warnings[0];
+        EXPECT_NE(file.warnings[0].find(file.suggestedUnit), std::string::npos) << file.warnings[0];
+        // Taken at the suggested unit, the body is that much larger, its exact shape too.
+        ASSERT_TRUE(cad::Rescale(file, file.suggestedScale, &error)) << error;
+        Drawing scaled;
+        cad::AddToDrawing(file, scaled);
+        const Entity& body = scaled.Entities().begin()->second;
+        ExpectBoxNear(WorldExtent(body), {0, 0, 0, c.x * c.scale, c.y * c.scale, c.z * c.scale},
+                      1e-3 * c.x * c.scale, "scaled");
+        ASSERT_TRUE(body.shape);
+        Bnd_Box exact;
+        BRepBndLib::Add(cad::LoadShape(*body.shape, &error), exact);
+        EXPECT_NEAR(exact.CornerMax().X(), c.x * c.scale, 1e-2 * c.x * c.scale);
+    }
 }

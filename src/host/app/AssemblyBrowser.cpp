@@ -24,9 +24,7 @@ constexpr int AssemblyRole = Qt::UserRole + 1; // true on assembly rows
 
 QString EntityName(const Entity& e)
 {
-    if (!e.name.empty())
-        return QString::fromLatin1(e.name.c_str());
-    return QStringLiteral("%1 0x%2").arg(QString::fromStdString(TypeName(e.type))).arg(e.handle, 0, 16);
+    return QString::fromLatin1(ShownName(e).c_str());
 }
 
 // Palette values keep red in the low byte.

@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QUrl>
+#include <cstdio>
 #include <filesystem>
 
 namespace ostrana {
@@ -70,18 +71,7 @@ bool CadActions::ImportFile(const std::string& path, bool asNewDrawing, std::str
             *error = result == cad::ReadResult::Cancelled ? std::string() : message;
         return false;
     }
-    if (!file.failedParts.empty() || !file.warnings.empty()) {
-        QString list;
-        for (const std::string& f : file.failedParts)
-            list += "\n" + QString::fromLocal8Bit(f.c_str());
-        QString warnings;
-        for (const std::string& w : file.warnings)
-            warnings += "\n" + QString::fromLocal8Bit(w.c_str());
-        m_window.ShowError(
-            (list.isEmpty() ? QString()
-                            : tr("These parts could not be meshed and were left out:%1").arg(list)) +
-            (list.isEmpty() || warnings.isEmpty() ? QString() : QStringLiteral("\n\n")) + warnings.trimmed());
-    }
+    TellAboutImport(file);
     if (asNewDrawing) {
         auto d = std::make_unique<Drawing>();
         cad::AddToDrawing(file, *d);
@@ -97,6 +87,34 @@ bool CadActions::ImportFile(const std::string& path, bool asNewDrawing, std::str
         m_window.DrawingChanged();
     }
     return true;
+}
+
+void CadActions::TellAboutImport(cad::ImportedFile& file)
+{
+    QStringList notes;
+    if (!file.failedParts.empty()) {
+        QString list;
+        for (const std::string& f : file.failedParts)
+            list += "\n" + QString::fromLocal8Bit(f.c_str());
+        notes << tr("These parts could not be meshed and were left out:%1").arg(list);
+    }
+    for (const std::string& w : file.warnings)
+        notes << QString::fromLocal8Bit(w.c_str());
+    if (file.suggestedScale == 1) {
+        if (!notes.isEmpty())
+            m_window.ShowError(notes.join("\n\n"));
+        return;
+    }
+    // A model of an unlikely size: offer the unit that gives it a likely one.
+    const QString unit = QString::fromLatin1(file.suggestedUnit.c_str());
+    const QString question = notes.join("\n\n") + "\n\n" + tr("Read its lengths as %1?").arg(unit);
+    std::fprintf(stderr, "ostrana-host: %s\n", question.toLocal8Bit().constData());
+    if (!m_window.Ask(question))
+        return;
+    std::string error;
+    if (!cad::Rescale(file, file.suggestedScale, &error))
+        m_window.ShowError(
+            tr("The model stays in millimetres: %1").arg(QString::fromLocal8Bit(error.c_str())));
 }
 
 bool CadActions::ExportFile(const std::string& path, std::string* error)

@@ -11,6 +11,10 @@ class QAction;
 
 namespace ostrana {
 
+namespace cad {
+struct ImportedFile;
+}
+
 class HostWindow;
 
 class CadActions : public QObject {
@@ -31,6 +35,8 @@ protected:
 private:
     void AskImport();
     void AskExport(bool step);
+    // What was left out, damaged or ignored; for a model of an unlikely size, offers its unit.
+    void TellAboutImport(cad::ImportedFile& file);
 
     HostWindow& m_window;
 };

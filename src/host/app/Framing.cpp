@@ -80,12 +80,15 @@ bool FitCamera(Camera& c, const std::vector<Vec3>& points, double aspect, double
         f0 = std::min(f0, f), f1 = std::max(f1, f);
     }
     Vec3 centre = p.Right() * ((r0 + r1) / 2) + p.Up() * ((u0 + u1) / 2) + p.Forward() * ((f0 + f1) / 2);
-    double size = std::max({r1 - r0, u1 - u0, f1 - f0, 1.0});
+    // Any size fits, from a speck to a site: the floors only keep a single point from a zero view.
+    constexpr double Smallest = 1e-6;
+    double size = std::max({r1 - r0, u1 - u0, f1 - f0, Smallest});
     c.target = centre;
+    c.nearPlane = std::min(c.nearPlane, size * 0.01); // a perspective view must not cut a small model away
     c.eye = centre + dir.Normalised() * std::max(size * 2, c.nearPlane * 10);
     const double fill = 1 / std::max(1 - 2 * std::clamp(margin, 0.0, 0.45), 0.1);
     aspect = aspect > 0 ? aspect : 1;
-    c.height = std::max({(u1 - u0) * fill, (r1 - r0) * fill / aspect, 1.0});
+    c.height = std::max({(u1 - u0) * fill, (r1 - r0) * fill / aspect, Smallest});
     return true;
 }
 

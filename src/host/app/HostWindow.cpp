@@ -248,6 +248,18 @@ void HostWindow::ShowError(const QString& text)
     m_host.RunModal([&] { QMessageBox::warning(this, tr("Ostrana"), text); });
 }
 
+bool HostWindow::Ask(const QString& question)
+{
+    if (m_quiet)
+        return false;
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    m_host.RunModal([&] {
+        answer = QMessageBox::question(this, tr("Ostrana"), question, QMessageBox::Yes | QMessageBox::No,
+                                       QMessageBox::No);
+    });
+    return answer == QMessageBox::Yes;
+}
+
 bool HostWindow::MaySetDrawingAside()
 {
     if (m_quiet)

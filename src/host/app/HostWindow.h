@@ -54,6 +54,8 @@ public:
     const QString& DocumentFolder() const { return m_documentFolder; }
     // A message box over the window (standard error too), the modules' windows disabled meanwhile.
     void ShowError(const QString& text);
+    // A Yes/No question over the window; No when quiet.
+    bool Ask(const QString& question);
     // Replaces the drawing by one built here (an imported file), all of it in sight.
     void AdoptDrawing(std::unique_ptr<Drawing> drawing);
     // The drawing changed under a command of the window: browser, title and Edit menu follow.

@@ -101,7 +101,7 @@ void ZoomCamera(Camera& camera, double factor, double sx, double sy, int viewWid
 {
     ViewProjection before(camera, viewWidth, viewHeight);
     Vec3 anchor = before.Unproject(sx, sy, before.TargetDepth());
-    camera.height = std::clamp(camera.height * factor, 1e-3, 1e7);
+    camera.height = std::clamp(camera.height * factor, 1e-6, 1e10); // what a fit may give
     Vec3 shift = (anchor - camera.target) * (1 - factor);
     camera.eye = camera.eye + shift;
     camera.target = camera.target + shift;

@@ -6,6 +6,9 @@
 #include <TDocStd_Application.hxx>
 #include <XCAFApp_Application.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
+#include <algorithm>
+#include <cctype>
+#include <iterator>
 
 namespace ostrana::cad {
 
@@ -55,6 +58,18 @@ std::string LabelName(const TDF_Label& label)
 void SetLabelName(const TDF_Label& label, const std::string& ansiName)
 {
     TDataStd_Name::Set(label, TCollection_ExtendedString(AnsiToUtf8(ansiName).c_str(), Standard_True));
+}
+
+bool GenericName(const std::string& name)
+{
+    static const char* const kinds[] = {"COMPOUND", "COMPSOLID", "SOLID",  "SHELL", "FACE",
+                                        "WIRE",     "EDGE",      "VERTEX", "SHAPE"};
+    if (name.empty() || name.rfind("Open CASCADE STEP translator", 0) == 0)
+        return true;
+    std::string upper;
+    for (char c : name)
+        upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return std::any_of(std::begin(kinds), std::end(kinds), [&](const char* k) { return upper == k; });
 }
 
 } // namespace ostrana::cad

@@ -30,6 +30,11 @@ Handle(XCAFDoc_ColorTool) ColourTool(const Handle(TDocStd_Document) & doc);
 std::string LabelName(const TDF_Label& label);
 void SetLabelName(const TDF_Label& label, const std::string& ansiName);
 
+// Whether a name says what kind of shape a thing is, not which part ("SOLID", "COMPOUND", empty):
+// Open CASCADE gives such names to labels a file left unnamed, other writers to every solid, and
+// its STEP writer names unnamed products after itself.
+bool GenericName(const std::string& name);
+
 struct ExportOptions;
 // Writes the document as STEP (AP214, millimetres) with a header of fixed values but the time
 // stamp. False with a message naming the file; a partly written file is removed.

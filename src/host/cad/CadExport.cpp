@@ -179,12 +179,13 @@ private:
     {
         TDF_Label sub = m_shapes->NewShape();
         Fill(sub, n);
-        SetLabelName(m_shapes->AddComponent(parent, sub, TopLoc_Location()), n.name);
+        SetLabelName(m_shapes->AddComponent(parent, sub, TopLoc_Location()),
+                     n.name.empty() ? "assembly" : n.name);
     }
 
     void Fill(const TDF_Label& label, const AssemblyNode& n)
     {
-        SetLabelName(label, n.name);
+        SetLabelName(label, n.name.empty() ? "assembly" : n.name);
         for (const AssemblyNode& c : n.children)
             if (Holds(c))
                 AddChild(label, c);
@@ -201,7 +202,7 @@ private:
                                                     TopLoc_Location(ToTrsf(drawn ? *drawn : e.placement, e)));
         if (instance.IsNull())
             throw Failed{"body \"" + e.name + "\" cannot be placed in the assembly"};
-        SetLabelName(instance, e.name);
+        SetLabelName(instance, ShownName(e));
         // Only a colour of its own: readers may split a part whose instances are styled apart.
         if (e.Colour() != part.colour)
             m_colours->SetColor(instance, Colour(e.Colour()), XCAFDoc_ColorSurf);
@@ -223,7 +224,7 @@ private:
             shape = m_exact ? PlanarFaces(*e.mesh) : TriangulatedFace(*e.mesh);
         }
         TDF_Label part = m_shapes->AddShape(shape, Standard_False);
-        SetLabelName(part, e.name);
+        SetLabelName(part, ShownName(e));
         m_colours->SetColor(part, Colour(e.Colour()), XCAFDoc_ColorSurf);
         return m_parts.emplace(key, PartLabel{part, e.Colour()}).first->second;
     }

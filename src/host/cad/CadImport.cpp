@@ -6,9 +6,11 @@
 #include "host/cad/ShapeText.h"
 #include "host/cad/SoundMesh.h"
 #include "host/core/AssemblySections.h"
+#include "host/cad/TransferChecks.h"
 #include "host/core/Palette.h"
 
 #include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
@@ -36,11 +38,13 @@
 #include <XCAFDoc_DocumentTool.hxx>
 #include <XCAFDoc_VisMaterial.hxx>
 #include <XCAFDoc_VisMaterialTool.hxx>
+#include <XSControl_WorkSession.hxx>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -100,8 +104,9 @@ struct Part {
     TopoDS_Shape shape; // in the part's own coordinates
     int colour = -1;    // palette index; -1: none in the file
     MeshPtr mesh;
-    std::string failure; // why it could not be meshed
-    std::string warning; // what of it was left out
+    std::string failure;    // why it could not be meshed
+    std::string warning;    // what of it was left out
+    bool stemNamed = false; // named "<stem> <n>" for want of a name
 };
 
 // A file this reader will not take, with the reason; the walks stop on it.
@@ -142,6 +147,12 @@ std::string InstanceName(const TDF_Label& instance)
     std::string name = LabelName(instance);
     const bool number = !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
     return number || name.rfind("=>[", 0) == 0 ? std::string() : name;
+}
+
+// Whether the shape holds anything to show or to lose: a face or an edge.
+bool HasGeometry(const TopoDS_Shape& s)
+{
+    return TopExp_Explorer(s, TopAbs_FACE).More() || TopExp_Explorer(s, TopAbs_EDGE).More();
 }
 
 class Reader {
@@ -225,6 +236,10 @@ public:
     // Keeps the meshed parts and their instances; names the rest in failedParts.
     void Finish()
     {
+        if (m_unnamed == 1)
+            for (Part& p : m_parts)
+                if (p.stemNamed)
+                    p.name = m_stem;
         std::vector<size_t> newIndex(m_parts.size(), SIZE_MAX);
         for (size_t i = 0; i < m_parts.size(); ++i) {
             Part& p = m_parts[i];
@@ -246,6 +261,8 @@ public:
             if (newIndex[m_bodies[i].part] == SIZE_MAX)
                 continue;
             ImportedBody b = m_bodies[i];
+            if (b.name.empty())
+                b.name = m_parts[b.part].name;
             if (!SoundPlacement(b.placement)) {
                 m_out.warnings.push_back("body \"" + b.name +
                                          "\" was left out: its placement is not a number or lies beyond " +
@@ -267,22 +284,32 @@ private:
     // The walk goes as deep as a drawing file may nest assemblies (the file's root is depth 0),
     // refuses an assembly that holds itself, and stops at MaxInstances.
     void Walk(const TDF_Label& label, const TopLoc_Location& loc, AssemblyNode& node,
-              const TDF_Label& instance, int depth)
+              const TDF_Label& instance, int depth, const std::string& product = {})
     {
         if (XCAFDoc_ShapeTool::IsAssembly(label)) {
-            AssemblyNode child;
             // An assembly goes by its product's name; writers often give its instances only numbers.
-            child.name = LabelName(label);
-            if (child.name.empty())
-                child.name = InstanceName(instance);
+            std::string name = LabelName(label);
+            if (GenericName(name))
+                name = InstanceName(instance);
+            // A product whose one component is a shape named only by its kind is a part: many
+            // writers put each part's solid in a representation of its own.
+            TDF_Label only;
+            TopLoc_Location onlyAt;
+            if (!name.empty() && SoleGenericShape(label, only, onlyAt)) {
+                Walk(only, loc * onlyAt, node, instance, depth, name);
+                return;
+            }
             if (depth + 1 > sections::MaxDepth)
                 throw Refused{"its assemblies are nested deeper than " + std::to_string(sections::MaxDepth)};
+            AssemblyNode child;
+            child.name = name;
             WalkComponents(label, loc, child, depth + 1);
             node.children.push_back(std::move(child));
             return;
         }
         TopoDS_Shape s = XCAFDoc_ShapeTool::GetShape(label);
-        if (s.IsNull())
+        // Writers leave empty compounds where an assembly's own representation was: nothing lost.
+        if (s.IsNull() || !HasGeometry(s))
             return;
         // Files without assemblies of their own (IGES, BREP) often hold all of it in one compound.
         const bool split = m_format == Format::Iges || m_format == Format::Brep;
@@ -295,12 +322,12 @@ private:
             std::string key = entry.ToCString();
             if (pieces.size() > 1)
                 key += "#" + std::to_string(reinterpret_cast<uintptr_t>(piece.TShape().get()));
-            size_t part = PartFor(key, label, piece, pieces.size() > 1);
+            size_t part = PartFor(key, label, piece, pieces.size() > 1, product);
             ImportedBody b;
             b.part = part;
             b.name = InstanceName(instance);
-            if (b.name.empty())
-                b.name = m_parts[part].name;
+            if (GenericName(b.name))
+                b.name.clear(); // the part's name, once all parts are named
             b.placement = ToMat4((loc * piece.Location()).Transformation());
             int c = InstanceColour(instance);
             if (c < 0)
@@ -310,6 +337,20 @@ private:
             m_bodies.push_back(b);
             m_coloured.push_back(c >= 0);
         }
+    }
+
+    // The assembly's one component, when it refers to a shape (not an assembly) named by its kind.
+    static bool SoleGenericShape(const TDF_Label& assembly, TDF_Label& shape, TopLoc_Location& at)
+    {
+        TDF_LabelSequence components;
+        XCAFDoc_ShapeTool::GetComponents(assembly, components, Standard_False);
+        if (components.Length() != 1 || !XCAFDoc_ShapeTool::GetReferredShape(components.Value(1), shape))
+            return false;
+        if (XCAFDoc_ShapeTool::IsAssembly(shape) || !GenericName(LabelName(shape)) ||
+            (!InstanceName(components.Value(1)).empty() && !GenericName(InstanceName(components.Value(1)))))
+            return false;
+        at = XCAFDoc_ShapeTool::GetLocation(components.Value(1));
+        return true;
     }
 
     void WalkComponents(const TDF_Label& assembly, const TopLoc_Location& loc, AssemblyNode& node, int depth)
@@ -331,15 +372,21 @@ private:
         m_inside.Remove(assembly);
     }
 
-    size_t PartFor(const std::string& key, const TDF_Label& label, const TopoDS_Shape& shape, bool piece)
+    size_t PartFor(const std::string& key, const TDF_Label& label, const TopoDS_Shape& shape, bool piece,
+                   const std::string& product)
     {
         auto [it, added] = m_partOf.emplace(key, m_parts.size());
         if (!added)
             return it->second;
         Part p;
         p.name = LabelName(label);
-        if (p.name.empty() || piece)
+        if (GenericName(p.name))
+            p.name = product;
+        if (p.name.empty() || piece) {
+            // Numbered for now; a file of one unnamed part calls it by the file's stem alone.
+            p.stemNamed = p.name.empty();
             p.name = (p.name.empty() ? m_stem : p.name) + " " + std::to_string(++m_unnamed);
+        }
         p.shape = shape.Located(TopLoc_Location());
         p.colour = LabelColour(label);
         if (p.colour < 0) {
@@ -492,10 +539,15 @@ void AddUnnamed(const Handle(TDocStd_Document) & doc, const TopoDS_Shape& s)
     XCAFDoc_ShapeTool::SetAutoNaming(naming);
 }
 
-// STEP or IGES through its XCAF reader: names and colours, no layers.
+Handle(XSControl_WorkSession) Session(STEPCAFControl_Reader& r);
+Handle(XSControl_WorkSession) Session(IGESCAFControl_Reader& r);
+
+// STEP or IGES through its XCAF reader: names and colours, no layers. What the reader could not
+// read or transfer goes to `damage`.
 template <class XdeReader>
 bool ReadExchange(XdeReader& r, const std::string& path, const char* format, Handle(TDocStd_Document) doc,
-                  CadProgress& progress, const Message_ProgressRange& range, std::string& why)
+                  CadProgress& progress, const Message_ProgressRange& range, std::string& why,
+                  TransferDamage& damage)
 {
     r.SetColorMode(true);
     r.SetNameMode(true);
@@ -511,7 +563,17 @@ bool ReadExchange(XdeReader& r, const std::string& path, const char* format, Han
         why = "it holds no shape that can be transferred";
         return false;
     }
+    damage = FindDamage(Session(r));
     return true;
+}
+
+Handle(XSControl_WorkSession) Session(STEPCAFControl_Reader& r)
+{
+    return r.Reader().WS();
+}
+Handle(XSControl_WorkSession) Session(IGESCAFControl_Reader& r)
+{
+    return r.WS();
 }
 
 // Open CASCADE's OBJ reader reads past the end of a last line that has no line end, also one that
@@ -650,7 +712,8 @@ bool IgesRecordsWellFormed(const std::string& path)
 
 // Reads the file into the document. False with the reason (without the file's name).
 bool Translate(const std::string& path, Format format, const Handle(TDocStd_Document) & doc,
-               CadProgress& progress, const Message_ProgressRange& range, std::string& why)
+               CadProgress& progress, const Message_ProgressRange& range, std::string& why,
+               TransferDamage& damage)
 {
     Message_ProgressScope scope(range, "Reading", 1);
     progress.SetStage("Reading");
@@ -660,7 +723,7 @@ bool Translate(const std::string& path, Format format, const Handle(TDocStd_Docu
         Interface_Static::SetCVal("xstep.cascade.unit", "MM");
         STEPCAFControl_Reader r;
         r.SetPropsMode(false);
-        return ReadExchange(r, path, "STEP", doc, progress, scope.Next(), why);
+        return ReadExchange(r, path, "STEP", doc, progress, scope.Next(), why, damage);
     }
     case Format::Iges: {
         IGESControl_Controller::Init();
@@ -670,7 +733,7 @@ bool Translate(const std::string& path, Format format, const Handle(TDocStd_Docu
             return false;
         }
         IGESCAFControl_Reader r;
-        return ReadExchange(r, path, "IGES", doc, progress, scope.Next(), why);
+        return ReadExchange(r, path, "IGES", doc, progress, scope.Next(), why, damage);
     }
     case Format::Brep: {
         TopoDS_Shape s;
@@ -729,7 +792,84 @@ bool Translate(const std::string& path, Format format, const Handle(TDocStd_Docu
     return false;
 }
 
+// Under 1 mm or over 100 m across, a model was most likely written in another unit than its file
+// says (or than the millimetres mesh formats are taken in).
+void SuggestUnit(ImportedFile& file)
+{
+    Vec3 lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+    for (const ImportedBody& b : file.bodies) {
+        Vec3 a, z;
+        file.parts[b.part].mesh->Extent(a, z);
+        for (int corner = 0; corner < 8; ++corner) {
+            const Vec3 w =
+                b.placement.Apply({corner & 1 ? z.x : a.x, corner & 2 ? z.y : a.y, corner & 4 ? z.z : a.z});
+            lo = {std::min(lo.x, w.x), std::min(lo.y, w.y), std::min(lo.z, w.z)};
+            hi = {std::max(hi.x, w.x), std::max(hi.y, w.y), std::max(hi.z, w.z)};
+        }
+    }
+    const double across = (hi - lo).Length();
+    if (!(across > 0) || (across >= 1 && across <= 100000))
+        return;
+    char size[64];
+    if (across < 1) {
+        std::snprintf(size, sizeof size, "%.3g mm", across);
+        file.suggestedScale = 1000;
+        file.suggestedUnit = "metres";
+    } else {
+        std::snprintf(size, sizeof size, "%.3g m", across / 1000);
+        file.suggestedScale = 0.001;
+        file.suggestedUnit = "micrometres";
+    }
+    file.warnings.push_back(std::string("The model is ") + size +
+                            " across, which suggests its lengths are in " + file.suggestedUnit +
+                            " rather than millimetres.");
+}
+
 } // namespace
+
+bool Rescale(ImportedFile& file, double factor, std::string* error)
+{
+    if (!(factor > 0) || factor == 1)
+        return factor == 1;
+    std::vector<ImportedPart> parts = file.parts;
+    try {
+        gp_Trsf scale;
+        scale.SetScaleFactor(factor);
+        for (ImportedPart& p : parts) {
+            auto mesh = std::make_shared<Mesh>(*p.mesh);
+            mesh->extentOf = nullptr;
+            for (Vec3& v : mesh->vertices)
+                v = v * factor;
+            p.mesh = mesh;
+            if (p.shape) {
+                std::string why;
+                TopoDS_Shape s = LoadShape(*p.shape, &why);
+                if (s.IsNull()) {
+                    if (error)
+                        *error = "part \"" + p.name + "\": " + why;
+                    return false;
+                }
+                p.shape = StoreShape(BRepBuilderAPI_Transform(s, scale, Standard_True).Shape());
+                if (!p.shape) {
+                    if (error)
+                        *error = "part \"" + p.name + "\" cannot be scaled";
+                    return false;
+                }
+            }
+        }
+    } catch (const Standard_Failure& f) {
+        if (error)
+            *error = std::string("the shapes cannot be scaled (") + f.GetMessageString() + ")";
+        return false;
+    }
+    file.parts = std::move(parts);
+    for (ImportedBody& b : file.bodies)
+        for (int r = 0; r < 3; ++r)
+            b.placement.m[r][3] *= factor;
+    file.suggestedScale = 1;
+    file.suggestedUnit.clear();
+    return true;
+}
 
 ReadResult ReadCadFileInProcess(const std::string& path, const ImportOptions& options,
                                 const ProgressSink& sink, ImportedFile& out, std::string* error)
@@ -764,7 +904,8 @@ ReadResult ReadCadFileInProcess(const std::string& path, const ImportOptions& op
         std::string why;
         // Reading, healing and transferring take 60 % of the bar, meshing the rest.
         Message_ProgressScope top(progress.Start(), "Import", 10);
-        const bool read = Translate(path, format, doc, progress, top.Next(6), why);
+        TransferDamage damage;
+        const bool read = Translate(path, format, doc, progress, top.Next(6), why, damage);
         if (progress.Cancelled())
             return ReadResult::Cancelled;
         if (!read)
@@ -790,6 +931,14 @@ ReadResult ReadCadFileInProcess(const std::string& path, const ImportOptions& op
                                : "none of its " + std::to_string(reader.PartCount()) +
                                      " parts could be meshed" + why);
         }
+        if (std::string w = DamageWarning(damage, Stem(path)); !w.empty())
+            out.warnings.push_back(w);
+        if (format == Format::Step) {
+            if (const size_t models = StepModelCount(path); models > 1)
+                out.warnings.push_back("The file holds " + std::to_string(models) +
+                                       " models; only the first was read, the rest is ignored.");
+        }
+        SuggestUnit(out);
         progress.Report(1, "Done");
         return ReadResult::Read;
     } catch (const Refused& r) {

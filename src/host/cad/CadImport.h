@@ -52,10 +52,17 @@ struct ImportedFile {
     std::vector<ImportedBody> bodies;
     // The tree; its `bodies` are positions in `bodies` until AddToDrawing makes them serials.
     AssemblyNode tree;
-    // Parts that could not be meshed, by name; their instances are left out.
+    // Parts that had geometry and could not be meshed, by name; their instances are left out.
+    // (Empty compounds, which writers leave for assemblies, are skipped without a word.)
     std::vector<std::string> failedParts;
-    // What was left out or changed on the way in, each naming the part or body, for the user.
+    // What the user should know about the file although it was read: damaged or untransferred
+    // entities and the parts they belong to, models after the first that were ignored, a size
+    // that suggests another unit. One sentence each.
     std::vector<std::string> warnings;
+    // Set when the model is under 1 mm or over 100 m across: the factor that would bring it to a
+    // likely size and the unit its lengths would then be read in ("metres").
+    double suggestedScale = 1;
+    std::string suggestedUnit;
 };
 
 enum class ReadResult { Read, Cancelled, Failed };
@@ -68,6 +75,10 @@ ReadResult ReadCadFile(const std::string& path, const ImportOptions& options, co
 // are not memory-safe on damaged files, so the host never calls this itself.
 ReadResult ReadCadFileInProcess(const std::string& path, const ImportOptions& options,
                                 const ProgressSink& progress, ImportedFile& out, std::string* error);
+
+// Scales the whole import (meshes, placements, exact shapes) by the factor, as if the file's
+// lengths had been in another unit. False when a kept shape cannot be scaled (the file is unchanged).
+bool Rescale(ImportedFile& file, double factor, std::string* error);
 
 // Adds the bodies to the drawing and the tree as a new root; returns the new bodies' handles.
 std::vector<uint32_t> AddToDrawing(const ImportedFile& file, Drawing& drawing);

@@ -147,6 +147,8 @@ std::string EncodeImport(const ImportedFile& file)
         for (const std::string& f : *list)
             o.Text(f);
     }
+    o.Put(file.suggestedScale);
+    o.Text(file.suggestedUnit);
     return o.Take();
 }
 
@@ -208,6 +210,10 @@ bool DecodeImport(std::string_view bytes, ImportedFile& out, std::string* why)
             for (std::string& f : *list)
                 f = in.Text();
         }
+        out.suggestedScale = in.Finite();
+        if (!(out.suggestedScale > 0))
+            throw Damaged{"a scale that is not positive"};
+        out.suggestedUnit = in.Text();
         if (in.Left() != 0)
             throw Damaged{"bytes after the end"};
         return true;

@@ -1,5 +1,7 @@
 #include "host/core/Entity.h"
 
+#include <cstdio>
+
 namespace ostrana {
 
 bool IsPointListType(uint16_t t)
@@ -26,6 +28,15 @@ bool IsKnownType(uint16_t t)
 {
     return IsPointListType(t) || t == type::Line || t == type::Arc || t == type::Polyline ||
            t == type::Body || t == type::EmbeddedFile;
+}
+
+std::string ShownName(const Entity& e)
+{
+    if (!e.name.empty())
+        return e.name;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, " 0x%x", e.handle);
+    return TypeName(e.type) + hex;
 }
 
 std::string TypeName(uint16_t t)

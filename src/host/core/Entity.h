@@ -112,4 +112,8 @@ struct Entity {
     Vec3 WorldReference() const;
 };
 
+// The name the user sees: the entity's own, or its kind and handle ("body 0x10007") for an unnamed
+// one. Lists, exports and the module's name query all use it.
+std::string ShownName(const Entity& e);
+
 } // namespace ostrana

@@ -21,6 +21,8 @@ int main(int argc, char** argv)
     }
     for (const std::string& f : file.failedParts)
         std::cerr << "ostrana-import: left out, cannot be meshed: " << f << "\n";
+    for (const std::string& w : file.warnings)
+        std::cerr << "ostrana-import: " << w << "\n";
     Drawing drawing;
     cad::AddToDrawing(file, drawing);
     size_t triangles = 0;
