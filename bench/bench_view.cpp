@@ -12,8 +12,9 @@
 #include "host/app/GlRenderer.h"
 #include "host/app/HostWindow.h"
 #include "host/app/MeshDisplay.h"
-#include "host/core/Blocks.h"
+#include "host/core/gate/Blocks.h"
 #include "host/core/SampleAssembly.h"
+#include "host/core/gate/Gate.h"
 
 #include <QApplication>
 #include <QOpenGLContext>
@@ -343,7 +344,7 @@ uint32_t LoopStep(uint32_t argument)
     Put32(draw, 8, 3);
     for (uint32_t h : *run.bodies) {
         Put32(draw, 0, h);
-        run.host->Call(op::DrawEntityTransformed, draw);
+        run.host->GetGate().Call(op::DrawEntityTransformed, draw);
     }
     return 0;
 }
@@ -358,7 +359,7 @@ void RunLoop(benchmark::State& state, bool moving)
     uint8_t dynamic[8];
     Put32(dynamic, 0, AddressField(s.bodies_.data()));
     Put32(dynamic, 4, static_cast<uint32_t>(s.bodies_.size()));
-    host.Call(op::SetDynamicEntities, dynamic);
+    host.GetGate().Call(op::SetDynamicEntities, dynamic);
     double cpu = 0, wall = 0;
     int steps = 0;
     for (auto _ : state) {
@@ -366,14 +367,14 @@ void RunLoop(benchmark::State& state, bool moving)
         uint8_t loop[12] = {};
         Put32(loop, 0, AddressField(reinterpret_cast<void*>(&LoopStep)));
         Put32(loop, 4, AddressField(&run));
-        host.Call(op::RunDynamicLoop, loop);
+        host.GetGate().Call(op::RunDynamicLoop, loop);
         cpu += run.cpu;
         wall += run.wall;
         steps += kSteps - kSettle + 1;
     }
     Put32(dynamic, 0, 0);
     Put32(dynamic, 4, 0);
-    host.Call(op::SetDynamicEntities, dynamic);
+    host.GetGate().Call(op::SetDynamicEntities, dynamic);
     state.counters["core share"] = cpu / wall;
     state.counters["steps/s"] = steps / wall;
     if (moving)

@@ -4,6 +4,7 @@
 #include "host/core/CodePage.h"
 #include "host/core/Host.h"
 #include "host/core/SampleAssembly.h"
+#include "host/core/gate/Gate.h"
 
 #include <cmath>
 #include <csignal>
@@ -27,7 +28,7 @@ uint32_t EmbedLocalFile(Host& host, const std::string& name, const std::string& 
     std::memcpy(data.data() + 16, name.c_str(), name.size() + 1);
     Block b(22);
     b.U16(0, 32).U32(2, 0).Ptr(6, data.data()).U32(10, 0).U32(14, 0).U32(18, 0);
-    return host.Call(0x0C, b.Data());
+    return host.GetGate().Call(0x0C, b.Data());
 }
 
 std::string WorkingName(Host& host, uint32_t handle)
@@ -68,7 +69,7 @@ TEST_F(DrawingFiles, EmbeddedFileRoundTripsThroughItsWorkingFile)
     // Deleting the entity takes its working file away; undo brings both back.
     Block del(4);
     del.U32(0, h);
-    host.Call(0x1D, del.Data());
+    host.GetGate().Call(0x1D, del.Data());
     EXPECT_EQ(m_folder.Names(), std::vector<std::string>{"box.prt"});
     host.Undo();
     ASSERT_EQ(host.GetDrawing().Count(), 1u);
@@ -78,7 +79,7 @@ TEST_F(DrawingFiles, EmbeddedFileRoundTripsThroughItsWorkingFile)
     std::memcpy(data.data() + 16, "absent.bin", 11);
     Block b(22);
     b.U16(0, 32).U32(2, 0).Ptr(6, data.data()).U32(10, 0).U32(14, 0).U32(18, 0);
-    EXPECT_EQ(host.Call(0x0C, b.Data()), 0u) << "no local file of that name: nothing embedded";
+    EXPECT_EQ(host.GetGate().Call(0x0C, b.Data()), 0u) << "no local file of that name: nothing embedded";
 }
 
 TEST_F(DrawingFiles, SavedDrawingReloadsWithFreshHandlesAndEverythingElseEqual)
@@ -90,12 +91,12 @@ TEST_F(DrawingFiles, SavedDrawingReloadsWithFreshHandlesAndEverythingElseEqual)
     const char app[] = "Splinta";
     Block reg(4);
     reg.Ptr(0, app);
-    uint16_t id = static_cast<uint16_t>(host.Call(0xA2, reg.Data()));
+    uint16_t id = static_cast<uint16_t>(host.GetGate().Call(0xA2, reg.Data()));
     Block record(16);
     record.U16(0, id).U16(2, 0).U32(4, 8).U32(8, 0x006144EC).U32(12, 99);
     Block set(8);
     set.U32(0, first).Ptr(4, record.Data());
-    host.Call(0xA3, set.Data());
+    host.GetGate().Call(0xA3, set.Data());
     d.AddWorkView("View A", d.GetCamera().Record(), {0, 0, 300, 500});
     ASSERT_EQ(host.SaveDrawing("gear.prt"), SaveResult::Written);
     const std::string text = ReadWhole("gear.prt");
@@ -238,7 +239,7 @@ TEST_F(DrawingFiles, ModuleTextsKeepTheirBytesThroughADrawingFile)
     const char app[] = "Spl\xefnta";
     Block reg(4);
     reg.Ptr(0, app);
-    const uint16_t id = static_cast<uint16_t>(host.Call(0xA2, reg.Data()));
+    const uint16_t id = static_cast<uint16_t>(host.GetGate().Call(0xA2, reg.Data()));
     const std::string text = "Geh\xe4use \x80 5";
     std::vector<uint8_t> data(300, 0);
     const uint32_t one = 1;
@@ -246,18 +247,18 @@ TEST_F(DrawingFiles, ModuleTextsKeepTheirBytesThroughADrawingFile)
     std::memcpy(data.data() + 196, text.c_str(), text.size() + 1); // its text at record offset 228
     Block add(22);
     add.U16(0, 15).U32(2, 0).Ptr(6, data.data()).U32(10, 0).U32(14, 0).U32(18, 0);
-    const uint32_t h = host.Call(0x0C, add.Data());
+    const uint32_t h = host.GetGate().Call(0x0C, add.Data());
     ASSERT_NE(h, 0u);
     Block record(16);
     record.U16(0, id).U16(2, 0).U32(4, 8).U32(8, 0x006144EC).U32(12, 7);
     Block set(8);
     set.U32(0, h).Ptr(4, record.Data());
-    host.Call(0xA3, set.Data());
+    host.GetGate().Call(0xA3, set.Data());
 
     const char name[] = "texts.prt";
     Block save(8);
     save.Ptr(0, name).U32(4, 1);
-    ASSERT_EQ(host.Call(0x46, save.Data()), 0u);
+    ASSERT_EQ(host.GetGate().Call(0x46, save.Data()), 0u);
     EXPECT_NE(ReadWhole("texts.prt").find("Geh\u00e4use \u20ac 5"), std::string::npos) << "UTF-8 in the file";
 
     Host other;
@@ -289,7 +290,7 @@ TEST_F(DrawingFiles, FailedSaveLeavesTheOriginalByteIdentical)
     const char name[] = "part.prt";
     Block b(8);
     b.Ptr(0, name).U32(4, 1);
-    uint32_t viaGate = host.Call(0x46, b.Data());
+    uint32_t viaGate = host.GetGate().Call(0x46, b.Data());
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
@@ -303,26 +304,26 @@ TEST_F(DrawingFiles, FailedSaveLeavesTheOriginalByteIdentical)
     const char nowhere[] = "no-such-folder/x.prt";
     Block c(8);
     c.Ptr(0, nowhere).U32(4, 1);
-    EXPECT_EQ(static_cast<int32_t>(host.Call(0x46, c.Data())), -2);
+    EXPECT_EQ(static_cast<int32_t>(host.GetGate().Call(0x46, c.Data())), -2);
     const char fine[] = "copy.prt";
     Block w(8);
     w.Ptr(0, fine).U32(4, 1);
-    EXPECT_EQ(host.Call(0x46, w.Data()), 0u);
+    EXPECT_EQ(host.GetGate().Call(0x46, w.Data()), 0u);
     EXPECT_EQ(host.GetDrawing().FileName(), m_folder.File("part.prt"))
         << "a copy does not rename the drawing";
 
     char buffer[640];
     Block n(4);
     n.Ptr(0, buffer);
-    EXPECT_NE(host.Call(0x2E, n.Data()) & 0xFFFF, 0u);
+    EXPECT_NE(host.GetGate().Call(0x2E, n.Data()) & 0xFFFF, 0u);
     EXPECT_EQ(std::string(buffer), m_folder.File("part.prt"));
     ASSERT_TRUE(host.OpenDrawing("./copy.prt", &error)) << error;
-    EXPECT_NE(host.Call(0x2E, n.Data()) & 0xFFFF, 0u);
+    EXPECT_NE(host.GetGate().Call(0x2E, n.Data()) & 0xFFFF, 0u);
     EXPECT_EQ(std::string(buffer), m_folder.File("copy.prt")) << "a full path without \".\" steps";
     host.GetDrawing().SetFileName("/" + std::string(639, 'd'));
-    EXPECT_EQ(host.Call(0x2E, n.Data()) & 0xFFFF, 0u) << "a name that does not fit is not cut short";
+    EXPECT_EQ(host.GetGate().Call(0x2E, n.Data()) & 0xFFFF, 0u) << "a name that does not fit is not cut short";
     host.CloseDrawing();
-    EXPECT_EQ(host.Call(0x2E, n.Data()) & 0xFFFF, 0u) << "an unnamed drawing has no file name";
+    EXPECT_EQ(host.GetGate().Call(0x2E, n.Data()) & 0xFFFF, 0u) << "an unnamed drawing has no file name";
 }
 
 TEST(GearboxSample, CommittedFileIsWhatTheGeneratorMakes)

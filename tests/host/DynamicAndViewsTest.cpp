@@ -3,6 +3,7 @@
 
 #include "host/core/Host.h"
 #include "host/core/ScriptedInteraction.h"
+#include "host/core/gate/Gate.h"
 
 using namespace ostrana;
 using namespace hosttest;
@@ -33,7 +34,7 @@ uint32_t AnimationStep(uint32_t address)
     m.At(3, 2) = -1;
     Block b(12);
     b.U32(0, a->entity).Ptr(4, &m).U32(8, 3);
-    a->host->Call(0x189, b.Data());
+    a->host->GetGate().Call(0x189, b.Data());
     return a->stop ? 2 : 0;
 }
 
@@ -54,7 +55,7 @@ TEST_F(DynamicAndViews, LoopRunsStepThenEventsThenFrameAndActionsLandBetweenStep
     uint32_t handles[2] = {body, other};
     Block reg(8);
     reg.Ptr(0, handles).U32(4, 2);
-    host.Call(0x188, reg.Data());
+    host.GetGate().Call(0x188, reg.Data());
     EXPECT_EQ(host.DynamicEntities(), (std::vector<uint32_t>{body, other}));
 
     Animation a{&host, &log, body};
@@ -64,7 +65,7 @@ TEST_F(DynamicAndViews, LoopRunsStepThenEventsThenFrameAndActionsLandBetweenStep
     uint32_t status = 0;
     Block loop(12);
     loop.Ptr(0, reinterpret_cast<void*>(&AnimationStep)).Ptr(4, &a).Ptr(8, &status);
-    host.Call(0x18A, loop.Data());
+    host.GetGate().Call(0x18A, loop.Data());
 
     const std::vector<std::string> expected = {"step 1",        "events", "frame", "step 2",
                                                "pause pressed", "events", "frame", "step 3",
@@ -83,12 +84,12 @@ TEST_F(DynamicAndViews, LoopRunsStepThenEventsThenFrameAndActionsLandBetweenStep
 
     Block end(8);
     end.U32(0, 0).U32(4, 0);
-    host.Call(0x188, end.Data());
+    host.GetGate().Call(0x188, end.Data());
     EXPECT_TRUE(host.DynamicEntities().empty());
     EXPECT_EQ(host.DisplayPlacement(*host.GetDrawing().Find(body)).GetTranslation().x, 0)
         << "shown normally again";
     EXPECT_TRUE(host.LastDrawnDisplacement(body).has_value()) << "kept after the run for tests to read";
-    host.Call(0x188, reg.Data());
+    host.GetGate().Call(0x188, reg.Data());
     EXPECT_FALSE(host.LastDrawnDisplacement(body).has_value()) << "a new run starts with a clean picture";
 
     // A once-only action does not come back in the next loop; the guard ends a runaway loop.
@@ -96,7 +97,7 @@ TEST_F(DynamicAndViews, LoopRunsStepThenEventsThenFrameAndActionsLandBetweenStep
     a.step = 0;
     a.stop = false;
     host.SetDynamicStepLimit(5);
-    host.Call(0x18A, loop.Data());
+    host.GetGate().Call(0x18A, loop.Data());
     EXPECT_EQ(a.step, 5);
     EXPECT_EQ(std::count(log.begin(), log.end(), "pause pressed"), 0);
     EXPECT_EQ(host.GetCounters().stepLimitHits, 1);
@@ -112,7 +113,7 @@ TEST_F(DynamicAndViews, WorkViewKeepsThePictureOfTheMomentItWasMade)
     std::memset(view, 0xAB, sizeof view);
     Block get(4);
     get.Ptr(0, view);
-    host.Call(0x148, get.Data());
+    host.GetGate().Call(0x148, get.Data());
     EXPECT_EQ(view[120], 0xAB) << "exactly 120 bytes";
     uint8_t captured[120];
     std::memcpy(captured, view, 120);
@@ -120,14 +121,14 @@ TEST_F(DynamicAndViews, WorkViewKeepsThePictureOfTheMomentItWasMade)
     const char layout[] = "Explosion";
     Block create(13);
     create.Ptr(0, layout).U32(4, 0).U32(8, 0).U8(12, 1);
-    host.Call(0x1C1, create.Data());
+    host.GetGate().Call(0x1C1, create.Data());
     Block select(8);
     select.Ptr(0, layout).U32(4, 0);
-    host.Call(0x1CD, select.Data());
+    host.GetGate().Call(0x1CD, select.Data());
     auto find = [&](const char* name) {
         Block f(8);
         f.Ptr(0, name).U32(4, 0);
-        return host.Call(0x1CE, f.Data());
+        return host.GetGate().Call(0x1CE, f.Data());
     };
     EXPECT_EQ(find("Explosion-View-1"), 0u);
 
@@ -140,10 +141,10 @@ TEST_F(DynamicAndViews, WorkViewKeepsThePictureOfTheMomentItWasMade)
     const double rect[4] = {0, 0, 300, 500};
     Block make(24);
     make.Ptr(0, name).Ptr(4, captured).U32(8, 1).Ptr(12, rect).U32(16, 0).U32(20, 0);
-    host.Call(0x1C2, make.Data());
+    host.GetGate().Call(0x1C2, make.Data());
     EXPECT_NE(find("Explosion-View-1"), 0u);
     uint32_t zero = 0;
-    host.Call(0x1A0, &zero);
+    host.GetGate().Call(0x1A0, &zero);
     ReplaceRaw(host, body, [] {
         MatrixBytes back;
         back.At(0, 3) = -25;
@@ -205,13 +206,13 @@ TEST_F(DynamicAndViews, AHandleThatStoppedNamingItsEntityIsNoLongerDrawn)
         uint32_t handles[2] = {body, other};
         Block reg(8);
         reg.Ptr(0, handles).U32(4, 2);
-        host.Call(0x188, reg.Data());
+        host.GetGate().Call(0x188, reg.Data());
         auto draw = [&](uint32_t handle, double x) {
             MatrixBytes m;
             m.At(3, 0) = x;
             Block b(12);
             b.U32(0, handle).Ptr(4, &m).U32(8, 3);
-            return host.Call(0x189, b.Data());
+            return host.GetGate().Call(0x189, b.Data());
         };
         ASSERT_EQ(draw(body, 10), 1u);
         ASSERT_EQ(draw(other, 20), 1u);
@@ -244,14 +245,14 @@ TEST_F(DynamicAndViews, EachDrawnMatrixStaysWithItsHandleWhateverTheOrderOfTheSt
         h = d.AddBody(MakeBox(1, 1, 1), Mat4{});
     Block reg(8);
     reg.Ptr(0, handles).U32(4, 3);
-    host.Call(0x188, reg.Data());
+    host.GetGate().Call(0x188, reg.Data());
     auto draw = [&](int k, double x) {
         MatrixBytes m;
         m.At(3, 0) = x;
         m.At(0, 1) = k; // a second element, so that whole matrices are compared
         Block b(12);
         b.U32(0, handles[k]).Ptr(4, &m).U32(8, 3);
-        return host.Call(0x189, b.Data());
+        return host.GetGate().Call(0x189, b.Data());
     };
     // Steps in the registered order, then in other orders: each must land with its own handle.
     const std::vector<std::vector<int>> orders = {{0, 1, 2}, {0, 2, 1}, {2, 1, 0}, {1, 0, 2}};

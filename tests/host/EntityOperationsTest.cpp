@@ -2,6 +2,7 @@
 #include "HostTestSupport.h"
 
 #include "host/core/Host.h"
+#include "host/core/gate/Gate.h"
 
 #include <cmath>
 
@@ -24,7 +25,7 @@ uint16_t RegisterSplinta(Host& host)
     const char name[] = "Splinta";
     Block b(4);
     b.Ptr(0, name);
-    return static_cast<uint16_t>(host.Call(0xA2, b.Data()));
+    return static_cast<uint16_t>(host.GetGate().Call(0xA2, b.Data()));
 }
 
 void AttachId(Host& host, uint16_t app, uint32_t handle, uint32_t id)
@@ -33,7 +34,7 @@ void AttachId(Host& host, uint16_t app, uint32_t handle, uint32_t id)
     record.U16(0, app).U16(2, 0).U32(4, 8).U32(8, 0x006144EC).U32(12, id);
     Block b(8);
     b.U32(0, handle).Ptr(4, record.Data());
-    host.Call(0xA3, b.Data());
+    host.GetGate().Call(0xA3, b.Data());
 }
 
 std::vector<uint8_t> IdBytes(uint32_t id)
@@ -77,7 +78,7 @@ TEST_F(EntityOperations, ReplaceTakesOnlyTheColumnTranslationFromWhereTheTypeKee
             std::memcpy(record.data() + 28, &address, 4);
         Block b(8);
         b.Ptr(0, record.data()).Ptr(4, c.matrixInBlock ? &m : nullptr);
-        uint32_t fresh = host.Call(0x14, b.Data());
+        uint32_t fresh = host.GetGate().Call(0x14, b.Data());
 
         ASSERT_NE(fresh, 0u);
         EXPECT_NE(fresh, h) << "a replaced entity gets a new handle";
@@ -109,14 +110,14 @@ void BodyExtentAndPointMappingIn(PlacementConvention convention)
     auto extent = [&](const std::vector<uint8_t>& rec, MatrixBytes& m, double corners[6]) {
         Block b(12);
         b.Ptr(0, rec.data() + 32).Ptr(4, &m).Ptr(8, corners);
-        return host.Call(0x1A7, b.Data());
+        return host.GetGate().Call(0x1A7, b.Data());
     };
     auto toWorld = [&](const double local[3], MatrixBytes& m) {
         MatrixBytes identity;
         double out[3];
         Block b(16);
         b.Ptr(0, local).Ptr(4, &m).Ptr(8, &identity).Ptr(12, out);
-        host.Call(0x15A, b.Data());
+        host.GetGate().Call(0x15A, b.Data());
         return Vec3{out[0], out[1], out[2]};
     };
     MatrixBytes m;
@@ -148,13 +149,13 @@ void BodyExtentAndPointMappingIn(PlacementConvention convention)
     double out[3];
     Block e(12);
     e.Ptr(0, p2).Ptr(4, &lineMatrix).Ptr(8, out);
-    host.Call(0x63, e.Data());
+    host.GetGate().Call(0x63, e.Data());
     ExpectNear({out[0], out[1], out[2]}, placement.Apply(Vec2{3, 4}));
     // AddEntity takes a placement in the same convention.
     std::vector<uint8_t> lineRecord0 = ReadRecord(host, line);
     Block add(22);
     add.U16(0, 3).U32(2, 0).Ptr(6, lineRecord0.data() + 32).U32(10, 0).Ptr(14, &lineMatrix).U32(18, 0);
-    const Entity* added = d.Find(host.Call(0x0C, add.Data()));
+    const Entity* added = d.Find(host.GetGate().Call(0x0C, add.Data()));
     ASSERT_NE(added, nullptr);
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
@@ -169,7 +170,7 @@ void BodyExtentAndPointMappingIn(PlacementConvention convention)
     ExpectNear(toWorld(corners, m), placement.Apply(lo) + Vec3{50, 0, 0});
     Block del(4);
     del.U32(0, moved);
-    host.Call(0x1D, del.Data());
+    host.GetGate().Call(0x1D, del.Data());
     EXPECT_EQ(extent(record, m, corners), 0u) << "a deleted body has no extent";
     std::vector<uint8_t> lineRecord = ReadRecord(host, line);
     EXPECT_EQ(extent(lineRecord, m, corners), 0u) << "a line has no body extent";
@@ -207,11 +208,11 @@ TEST_F(EntityOperations, UndoTakesBackOneInteractionAsAWhole)
         AttachId(host, app, b, 42);
         Block del(4);
         del.U32(0, c);
-        host.Call(0x1D, del.Data());
+        host.GetGate().Call(0x1D, del.Data());
         std::vector<uint8_t> data(300, 0);
         Block add(22);
         add.U16(0, 3).U32(2, 0).Ptr(6, data.data()).U32(10, 0).U32(14, 0).U32(18, 0);
-        host.Call(0x0C, add.Data());
+        host.GetGate().Call(0x0C, add.Data());
         return 0u;
     }};
     RunInteractiveRaw(host, job);

@@ -3,6 +3,7 @@
 
 #include "host/core/Host.h"
 #include "host/core/ScriptedInteraction.h"
+#include "host/core/gate/Gate.h"
 
 #include <cmath>
 #include <functional>
@@ -19,7 +20,7 @@ uint32_t ReadEntityRaw(Host& host, uint32_t handle, void* record, void* buffer, 
 {
     Block b(18);
     b.U32(0, handle).Ptr(4, record).Ptr(8, buffer).U16(12, size).Ptr(14, matrix);
-    return host.Call(ReadEntityCode, b.Data());
+    return host.GetGate().Call(ReadEntityCode, b.Data());
 }
 
 class GateBlocks : public InScratchFolder {};
@@ -81,7 +82,7 @@ TEST_F(GateBlocks, AddEntityReadsTypeAttributesDataAndMatrixAtTheirOffsets)
     m.At(2, 3) = 5;
     Block b(22);
     b.U16(0, 3).Ptr(2, attributes).Ptr(6, data.data()).U32(10, 0).Ptr(14, &m).U32(18, 0);
-    uint32_t h = host.Call(0x0C, b.Data());
+    uint32_t h = host.GetGate().Call(0x0C, b.Data());
     ASSERT_NE(h, 0u);
     const Entity* e = host.GetDrawing().Find(h);
     ASSERT_NE(e, nullptr);
@@ -103,7 +104,7 @@ TEST_F(GateBlocks, AddEntityReadsTypeAttributesDataAndMatrixAtTheirOffsets)
     std::memcpy(poly.data() + 72, &address, 4);
     Block p(22);
     p.U16(0, 22).U32(2, 0).Ptr(6, poly.data()).U32(10, 0).U32(14, 0).U32(18, 0);
-    const Entity* pl = host.GetDrawing().Find(host.Call(0x0C, p.Data()));
+    const Entity* pl = host.GetDrawing().Find(host.GetGate().Call(0x0C, p.Data()));
     ASSERT_NE(pl, nullptr);
     ASSERT_EQ(pl->vertices.size(), 2u);
     EXPECT_EQ(pl->vertices[1].h, 0.5);
@@ -111,7 +112,7 @@ TEST_F(GateBlocks, AddEntityReadsTypeAttributesDataAndMatrixAtTheirOffsets)
 
     Block unknown(22);
     unknown.U16(0, 99).U32(2, 0).Ptr(6, data.data()).U32(10, 0).U32(14, 0).U32(18, 0);
-    EXPECT_EQ(host.Call(0x0C, unknown.Data()), 0u);
+    EXPECT_EQ(host.GetGate().Call(0x0C, unknown.Data()), 0u);
 }
 
 namespace {
@@ -165,7 +166,7 @@ TEST_F(GateBlocks, EnumerationReachesTheCallersContextAndStopsOnTwo)
         Block b(26);
         b.U32(0, c.low).U32(4, c.high).Ptr(8, reinterpret_cast<void*>(&CountingCallback)).Ptr(12, &buffer);
         b.U32(16, 0).U32(20, 0).U16(24, 0);
-        host.Call(0x16, b.Data());
+        host.GetGate().Call(0x16, b.Data());
         EXPECT_EQ(ctx.types, c.expected);
         EXPECT_EQ(buffer.context, &ctx) << "the host wrote behind the record";
     }
@@ -185,11 +186,11 @@ TEST_F(GateBlocks, SelectionIsFilteredOnceAndCarriesTheContext)
         Block b(19);
         b.Ptr(0, reinterpret_cast<void*>(&CountingCallback)).Ptr(4, &buffer).U32(8, 0).Ptr(12, output);
         b.U16(16, 0).U8(18, 0);
-        host.Call(0x3F, b.Data());
+        host.GetGate().Call(0x3F, b.Data());
     };
     Block filter(8);
     filter.U32(0, 1u << 3).U32(4, 0);
-    host.Call(0x19, filter.Data());
+    host.GetGate().Call(0x19, filter.Data());
     script.QueueSelection({body, line});
     EnumContext first;
     select(first);
@@ -209,22 +210,22 @@ TEST_F(GateBlocks, AppDataRecordFollowsTheU16ApplicationId)
     const char name[] = "Splinta";
     Block reg(4);
     reg.Ptr(0, name);
-    uint16_t app = static_cast<uint16_t>(host.Call(0xA2, reg.Data()));
+    uint16_t app = static_cast<uint16_t>(host.GetGate().Call(0xA2, reg.Data()));
     ASSERT_NE(app, 0);
-    EXPECT_EQ(host.Call(0xA2, reg.Data()) & 0xFFFF, app) << "one id per name";
+    EXPECT_EQ(host.GetGate().Call(0xA2, reg.Data()) & 0xFFFF, app) << "one id per name";
 
     Block record(16);
     record.U16(0, app).U16(2, 0).U32(4, 8).U32(8, 0x006144EC).U32(12, 0xCAFE1234);
     Block set(8);
     set.U32(0, h).Ptr(4, record.Data());
-    host.Call(0xA3, set.Data());
+    host.GetGate().Call(0xA3, set.Data());
 
     auto get = [&](uint16_t appId, uint32_t tag, uint32_t& id) {
         Block query(16);
         query.U16(0, appId).U16(2, 0).U32(4, 8).U32(8, tag).U32(12, 0);
         Block b(14);
         b.U32(0, h).U16(4, appId).Ptr(6, query.Data()).U32(10, 8);
-        uint32_t r = host.Call(0xA4, b.Data());
+        uint32_t r = host.GetGate().Call(0xA4, b.Data());
         id = At<uint32_t>(query.Data(), 12);
         return r;
     };
@@ -245,23 +246,23 @@ TEST_F(GateBlocks, HighlightAndHideSets)
     uint32_t set = 0;
     Block create(4);
     create.Ptr(0, &set);
-    host.Call(0xA7, create.Data());
+    host.GetGate().Call(0xA7, create.Data());
     ASSERT_NE(set, 0u);
     for (uint32_t h : {a, b}) {
         Block add(8);
         add.Ptr(0, &set).U32(4, h);
-        host.Call(0xA9, add.Data());
+        host.GetGate().Call(0xA9, add.Data());
     }
     auto show = [&](uint16_t colourField, uint16_t on) {
         Block s(8);
         s.Ptr(0, &set).U16(4, colourField).U16(6, on);
-        host.Call(0xAD, s.Data());
+        host.GetGate().Call(0xAD, s.Data());
     };
     show(0x0500, 1);
     EXPECT_EQ(host.HighlightColour(a), std::optional<uint8_t>(5));
     Block remove(8);
     remove.Ptr(0, &set).U32(4, a);
-    host.Call(0xAA, remove.Data());
+    host.GetGate().Call(0xAA, remove.Data());
     EXPECT_EQ(host.HighlightColour(a), std::nullopt);
     EXPECT_EQ(host.HighlightColour(b), std::optional<uint8_t>(5));
     show(0, 0);
@@ -270,7 +271,7 @@ TEST_F(GateBlocks, HighlightAndHideSets)
     auto hide = [&](uint16_t on) {
         Block s(6);
         s.Ptr(0, &set).U16(4, on);
-        host.Call(0xAE, s.Data());
+        host.GetGate().Call(0xAE, s.Data());
     };
     hide(1);
     EXPECT_FALSE(host.GetDrawing().Find(b)->visible);
@@ -278,7 +279,7 @@ TEST_F(GateBlocks, HighlightAndHideSets)
     hide(0);
     EXPECT_TRUE(host.GetDrawing().Find(b)->visible);
     hide(1);
-    host.Call(0xA8, create.Data());
+    host.GetGate().Call(0xA8, create.Data());
     EXPECT_TRUE(host.GetDrawing().Find(b)->visible) << "deleting a hiding set shows its entities again";
     EXPECT_TRUE(host.HighlightSets().empty());
 }
@@ -290,7 +291,7 @@ TEST_F(GateBlocks, ColoursSizesAndUnknownCodes)
         uint32_t value = 0x00FFFFFF;
         Block b(6);
         b.U16(0, index).Ptr(2, &value);
-        host.Call(0x7C, b.Data());
+        host.GetGate().Call(0x7C, b.Data());
         return value;
     };
     EXPECT_EQ(rgb(1), 0x000000FFu) << "red sits in the low byte";
@@ -301,15 +302,15 @@ TEST_F(GateBlocks, ColoursSizesAndUnknownCodes)
         distinct.insert(rgb(i));
     EXPECT_GT(distinct.size(), 240u);
 
-    EXPECT_EQ(host.Call(0x94, nullptr), 0x7FFFu);
+    EXPECT_EQ(host.GetGate().Call(0x94, nullptr), 0x7FFFu);
     host.SetMaxEntityDataSize(0);
-    EXPECT_EQ(host.Call(0x94, nullptr), 0u);
+    EXPECT_EQ(host.GetGate().Call(0x94, nullptr), 0u);
 
     uint32_t zero = 0;
-    EXPECT_EQ(host.Call(0x1A0, &zero), 1u);
-    EXPECT_EQ(host.Call(0x3E7, &zero), 0u);
-    EXPECT_EQ(host.UnknownCodes(), std::vector<uint32_t>{0x3E7});
-    EXPECT_EQ(Host::Gate(&zero, 0x12345678, 0x1E), 0u) << "an unknown context reaches nothing";
+    EXPECT_EQ(host.GetGate().Call(0x1A0, &zero), 1u);
+    EXPECT_EQ(host.GetGate().Call(0x3E7, &zero), 0u);
+    EXPECT_EQ(host.GetGate().UnknownCodes(), std::vector<uint32_t>{0x3E7});
+    EXPECT_EQ(Gate::Enter(&zero, 0x12345678, 0x1E), 0u) << "an unknown context reaches nothing";
 }
 
 TEST(Handles, LowSixteenBitsAreNeverZeroAndNoHandleRepeats)
@@ -333,7 +334,7 @@ TEST_F(GateBlocks, PickingGoesThroughTheInteractionAndFillsTheBlocksAddresses)
         Block b(35);
         b.U32(0, 1u << 27).U32(4, 0).Ptr(8, scratch).U32(12, 0).U32(16, 0).Ptr(20, record).U32(24, 0);
         b.U16(28, 0).U32(30, 0).U8(34, 0);
-        return host.Call(0x13, b.Data()) & 0xFFFF;
+        return host.GetGate().Call(0x13, b.Data()) & 0xFFFF;
     };
     std::vector<uint8_t> record(332, 0), scratch(64, 0);
     script.QueueEntity(body);
@@ -349,7 +350,7 @@ TEST_F(GateBlocks, PickingGoesThroughTheInteractionAndFillsTheBlocksAddresses)
     auto point = [&](double* out, uint16_t mode) {
         Block b(6);
         b.Ptr(0, out).U16(4, mode);
-        return host.Call(0x12D, b.Data()) & 0xFFFF;
+        return host.GetGate().Call(0x12D, b.Data()) & 0xFFFF;
     };
     double p[3] = {0, 0, 0};
     script.QueuePoint({1, 2, 3});
@@ -365,7 +366,7 @@ TEST_F(GateBlocks, PickingGoesThroughTheInteractionAndFillsTheBlocksAddresses)
     std::memset(attributes, 0xEE, sizeof attributes);
     Block def(6);
     def.U16(0, 15).Ptr(2, attributes);
-    host.Call(0x24, def.Data());
+    host.GetGate().Call(0x24, def.Data());
     EXPECT_EQ(attributes[2], 2) << "a text's default colour";
     EXPECT_EQ(attributes[8], 0xEE) << "eight bytes filled, the rest of the room untouched";
 }
@@ -381,7 +382,7 @@ TEST_F(GateBlocks, NothingAModuleSendsCanMakeTheSavedDrawingUnreadable)
     auto add = [&](uint16_t t, std::vector<uint8_t> data) {
         Block b(22);
         b.U16(0, t).U32(2, 0).Ptr(6, data.data()).U32(10, 0).U32(14, 0).U32(18, 0);
-        return host.Call(0x0C, b.Data());
+        return host.GetGate().Call(0x0C, b.Data());
     };
     auto withDoubles = [](size_t off, std::vector<double> values) {
         std::vector<uint8_t> data(300, 0);
@@ -425,7 +426,7 @@ TEST_F(GateBlocks, NothingAModuleSendsCanMakeTheSavedDrawingUnreadable)
              const char name[] = "V";
              Block b(24);
              b.Ptr(0, name).U32(4, 0).U32(8, 1).Ptr(12, rect).U32(16, 0).U32(20, 0);
-             return host.Call(0x1C2, b.Data());
+             return host.GetGate().Call(0x1C2, b.Data());
          },
          false},
     };

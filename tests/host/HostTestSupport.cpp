@@ -1,6 +1,7 @@
 #include "HostTestSupport.h"
 
 #include "host/core/Host.h"
+#include "host/core/gate/Gate.h"
 
 #include <algorithm>
 #include <climits>
@@ -54,7 +55,7 @@ std::vector<uint8_t> ReadRecord(ostrana::Host& host, uint32_t handle, MatrixByte
     std::vector<uint8_t> record(332);
     Block b(18);
     b.U32(0, handle).Ptr(4, record.data()).U32(8, 0).U16(12, 0).Ptr(14, placement);
-    if (host.Call(0x1E, b.Data()) == 0)
+    if (host.GetGate().Call(0x1E, b.Data()) == 0)
         record.clear();
     return record;
 }
@@ -72,21 +73,21 @@ uint32_t ReplaceRaw(ostrana::Host& host, uint32_t handle, const MatrixBytes& m)
     }
     Block b(8);
     b.Ptr(0, record.data()).Ptr(4, body ? &m : nullptr);
-    return host.Call(0x14, b.Data());
+    return host.GetGate().Call(0x14, b.Data());
 }
 
 void RunInteractiveRaw(ostrana::Host& host, Job& job)
 {
     Block b(10);
     b.Ptr(0, JobCallback()).Ptr(4, &job).U16(8, 1);
-    host.Call(0x49, b.Data());
+    host.GetGate().Call(0x49, b.Data());
 }
 
 void HostCommandRaw(ostrana::Host& host, const char* name)
 {
     Block b(4);
     b.Ptr(0, name);
-    host.Call(0x06, b.Data());
+    host.GetGate().Call(0x06, b.Data());
 }
 
 std::string ReadWhole(const std::string& path)

@@ -3,6 +3,7 @@
 #include "HostTestSupport.h"
 
 #include "host/core/Host.h"
+#include "host/core/gate/Gate.h"
 #include "host/core/ScriptedInteraction.h"
 
 #include <stdexcept>
@@ -249,7 +250,7 @@ TEST_F(ModuleConnections, TheHostSurvivesAModuleThatMisbehaves)
                 b.Ptr(0, callback).U32(4, 0).U16(8, 1);
             EXPECT_EQ(Call(c.code, b.Data()), 0u);
             EXPECT_EQ(g_bad.calls, c.expectedCalls);
-            EXPECT_EQ(host.GetCounters().failedCalls, c.throwAt ? 1 : 0);
+            EXPECT_EQ(host.GetGate().FailedCalls(), c.throwAt ? 1 : 0);
             EXPECT_FALSE(host.InDynamicLoop());
             EXPECT_FALSE(host.Journal().InInteraction());
             if (c.code == 0x49) {

@@ -3,7 +3,8 @@
 #include "AppTestSupport.h"
 
 #include "host/app/AssemblyBrowser.h"
-#include "host/core/Blocks.h"
+#include "host/core/gate/Blocks.h"
+#include "host/core/gate/Gate.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -132,14 +133,14 @@ TEST_F(BrowserTest, TheModulesHighlightsAreMarkedAndItsCurrentEntityNamed)
         uint32_t set = 0;
         uint8_t block[8];
         Put32(block, 0, AddressField(&set));
-        host.Call(op::CreateHighlightSet, block);
+        host.GetGate().Call(op::CreateHighlightSet, block);
         for (uint32_t h : members) {
             Put32(block, 4, h);
-            host.Call(op::AddToHighlightSet, block);
+            host.GetGate().Call(op::AddToHighlightSet, block);
         }
         Put16(block, 4, static_cast<uint16_t>(colour << 8));
         Put16(block, 6, 1);
-        host.Call(op::ShowHighlightSet, block);
+        host.GetGate().Call(op::ShowHighlightSet, block);
     };
     showSet({m_housing, m_shaft}, 5); // the current axis's entities
     showSet({m_gear}, 3);             // its current entity

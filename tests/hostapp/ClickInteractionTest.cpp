@@ -2,7 +2,8 @@
 // key events at the projected positions of the entities.
 #include "AppTestSupport.h"
 
-#include "host/core/Blocks.h"
+#include "host/core/gate/Blocks.h"
+#include "host/core/gate/Gate.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -186,7 +187,7 @@ TEST_F(ClickInteractionTest, ChooseColourIsAClickOnTheSwatchOfThePaletteDialog)
             buttons->button(c.ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
         });
         timer->start(5);
-        uint32_t r = host.Call(op::ChooseColour, block);
+        uint32_t r = host.GetGate().Call(op::ChooseColour, block);
         EXPECT_TRUE(shown);
         EXPECT_EQ(r, c.ok ? 1u : 0u) << c.swatch;
         EXPECT_EQ(index, c.index) << c.swatch;

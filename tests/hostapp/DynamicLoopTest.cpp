@@ -3,7 +3,8 @@
 // them.
 #include "AppTestSupport.h"
 
-#include "host/core/Blocks.h"
+#include "host/core/gate/Blocks.h"
+#include "host/core/gate/Gate.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -80,7 +81,7 @@ uint32_t Step(uint32_t argument)
     Put32(draw, 0, s.box);
     Put32(draw, 4, AddressField(matrix));
     Put32(draw, 8, 3);
-    s.host->Call(op::DrawEntityTransformed, draw);
+    s.host->GetGate().Call(op::DrawEntityTransformed, draw);
     QCoreApplication::postEvent(s.receiver, new QEvent(QEvent::User));
     s.seenAt = Vec3{0, -50, 0} + s.shift * s.steps;
     s.leftAt = {0, -50, 0};
@@ -111,13 +112,13 @@ TEST_F(DynamicLoopTest, TheLoopProcessesPendingEventsBetweenStepsAndShowsTheDisp
     uint8_t dynamic[8];
     Put32(dynamic, 0, AddressField(&s.box));
     Put32(dynamic, 4, 1);
-    ASSERT_EQ(host.Call(op::SetDynamicEntities, dynamic), 1u);
+    ASSERT_EQ(host.GetGate().Call(op::SetDynamicEntities, dynamic), 1u);
     uint32_t status = 0;
     uint8_t loop[12];
     Put32(loop, 0, AddressField(reinterpret_cast<void*>(&Step)));
     Put32(loop, 4, AddressField(&s));
     Put32(loop, 8, AddressField(&status));
-    host.Call(op::RunDynamicLoop, loop);
+    host.GetGate().Call(op::RunDynamicLoop, loop);
 
     ASSERT_EQ(s.steps, 3);
     EXPECT_EQ(s.countDuringClose, 1u) << "the drawing is not closed under a running loop";
@@ -137,7 +138,7 @@ TEST_F(DynamicLoopTest, TheLoopProcessesPendingEventsBetweenStepsAndShowsTheDisp
     // the box back where the drawing has it.
     Put32(dynamic, 0, 0);
     Put32(dynamic, 4, 0);
-    host.Call(op::SetDynamicEntities, dynamic);
+    host.GetGate().Call(op::SetDynamicEntities, dynamic);
     QCoreApplication::processEvents();
     EXPECT_EQ(w.View().EntityAt(At({0, -50, 0})), s.box);
 }
@@ -175,7 +176,7 @@ uint32_t StillStep(uint32_t argument)
     Put32(draw, 0, s.box);
     Put32(draw, 4, AddressField(matrix));
     Put32(draw, 8, 3);
-    s.host->Call(op::DrawEntityTransformed, draw);
+    s.host->GetGate().Call(op::DrawEntityTransformed, draw);
     return 0;
 }
 
@@ -201,11 +202,11 @@ TEST_F(DynamicLoopTest, AFrameIsDrawnOnlyWhenSomethingMovedAndTheCameraStillRepa
     uint8_t dynamic[8];
     Put32(dynamic, 0, AddressField(&s.box));
     Put32(dynamic, 4, 1);
-    ASSERT_EQ(host.Call(op::SetDynamicEntities, dynamic), 1u);
+    ASSERT_EQ(host.GetGate().Call(op::SetDynamicEntities, dynamic), 1u);
     uint8_t loop[12] = {};
     Put32(loop, 0, AddressField(reinterpret_cast<void*>(&StillStep)));
     Put32(loop, 4, AddressField(&s));
-    host.Call(op::RunDynamicLoop, loop);
+    host.GetGate().Call(op::RunDynamicLoop, loop);
 
     // Loop frames seen at the start of each step: one after each step that moved the box.
     EXPECT_EQ(s.loopFramesAtStep, (std::vector<int>{0, 1, 2, 2, 2, 2, 3}));

@@ -3,7 +3,8 @@
 #include "AppTestSupport.h"
 
 #include "host/app/HostApplication.h"
-#include "host/core/Blocks.h"
+#include "host/core/gate/Blocks.h"
+#include "host/core/gate/Gate.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -25,9 +26,9 @@ namespace {
 
 class ViewTest : public AppTest {};
 
-uint32_t Gate(Host& host, uint32_t code, void* block)
+uint32_t CallGate(Host& host, uint32_t code, void* block)
 {
-    return host.Call(code, block);
+    return host.GetGate().Call(code, block);
 }
 
 // A module that only answers: it keeps the notifications it gets.
@@ -138,15 +139,15 @@ TEST_F(ViewTest, MarksTintTheShadingAndRimTheBodyInTheirColours)
     uint32_t set = 0;
     uint8_t create[4], add[8], show[8];
     Put32(create, 0, AddressField(&set));
-    Gate(host, op::CreateHighlightSet, create);
+    CallGate(host, op::CreateHighlightSet, create);
     Put32(add, 0, AddressField(&set));
     Put32(add, 4, box);
-    Gate(host, op::AddToHighlightSet, add);
+    CallGate(host, op::AddToHighlightSet, add);
     auto highlight = [&](uint8_t colour) {
         Put32(show, 0, AddressField(&set));
         Put16(show, 4, static_cast<uint16_t>(colour << 8));
         Put16(show, 6, colour ? 1 : 0);
-        Gate(host, op::ShowHighlightSet, show);
+        CallGate(host, op::ShowHighlightSet, show);
     };
     struct Case {
         const char* what;
@@ -383,7 +384,7 @@ TEST_F(ViewTest, EveryModalDialogOfTheHostDisablesTheModulesWhileItIsOpen)
              uint8_t block[8];
              Put32(block, 0, AddressField(&index));
              Put32(block, 4, AddressField(&rgb));
-             Gate(w.GetHost(), op::ChooseColour, block);
+             CallGate(w.GetHost(), op::ChooseColour, block);
          }},
     };
     for (const Case& c : cases) {

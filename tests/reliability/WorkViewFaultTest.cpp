@@ -7,6 +7,7 @@
 #include "platform/framework/MessageBox.h"
 #include "splinta/engine/ExplodeAnimation.h"
 #include "splinta/plugin/HostGate.h"
+#include "host/core/gate/Gate.h"
 
 #include <map>
 
@@ -21,7 +22,7 @@ uint32_t GateRefusingOneReplace(void* block, uint32_t context, uint32_t code)
 {
     if (code == kReplaceEntity && ++g_replaceCalls == g_refuseAt)
         return 0;
-    return ostrana::Host::Gate(block, context, code);
+    return ostrana::Gate::Enter(block, context, code);
 }
 
 class RefusingGate {

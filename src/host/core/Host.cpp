@@ -1,11 +1,12 @@
 #include "host/core/Host.h"
 
-#include "host/core/Blocks.h"
+#include "host/core/gate/Blocks.h"
+#include "host/core/gate/Gate.h"
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
-#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,24 +15,6 @@
 namespace ostrana {
 
 namespace {
-
-struct ContextSlot {
-    Host* host = nullptr;
-    ModuleConnection* module = nullptr; // nullptr: the host's own context, direct callbacks
-    bool used = false;
-};
-
-// Contexts are small numbers above a base that no address or handle of ours resembles.
-constexpr uint32_t ContextBase = 0x0C470000;
-
-// Constant-initialised, and not a function-local static: every gate call reads it, and a dynamic
-// frame makes one per entity.
-std::vector<ContextSlot> g_slots;
-
-std::vector<ContextSlot>& Slots()
-{
-    return g_slots;
-}
 
 constexpr uint16_t FirstApplicationId = 0x0A01;
 
@@ -55,12 +38,13 @@ std::string Absolute(const std::string& path)
 
 Host::Host(std::string workingFolder)
     : m_drawing(std::make_unique<Drawing>()),
-      m_workingFolder(workingFolder.empty() ? CurrentDirectory() : std::move(workingFolder))
+      m_workingFolder(workingFolder.empty() ? CurrentDirectory() : std::move(workingFolder)),
+      m_gate(std::make_unique<Gate>(*this))
 {
     m_drawing->OfferWorkingFiles(m_workingFolder);
     // A step the module makes carries its name: the library's name, else its command's.
     m_journal.SetSourceNamer([this] {
-        const ModuleConnection* m = m_callers.empty() ? nullptr : m_callers.back();
+        const ModuleConnection* m = m_gate->Caller();
         if (!m)
             return std::string();
         std::string name = std::filesystem::path(m->Path()).stem().string();
@@ -73,128 +57,23 @@ Host::~Host()
     // The drawing closes with the host: modules drop what they hold of it while the gate still works.
     NotifyModules(entry::NotifyDrawingClosing, 0);
     m_modules.clear();
-    if (m_ownContext)
-        ReleaseContext(m_ownContext);
-}
-
-// ---- contexts and the gate -----------------------------------------------------------------------
-
-uint32_t Host::RegisterContext(ModuleConnection* module)
-{
-    auto& slots = Slots();
-    size_t i = 0;
-    while (i < slots.size() && slots[i].used)
-        ++i;
-    if (i == slots.size())
-        slots.emplace_back();
-    slots[i] = ContextSlot{this, module, true};
-    return ContextBase + static_cast<uint32_t>(i);
-}
-
-void Host::ReleaseContext(uint32_t context)
-{
-    auto& slots = Slots();
-    uint32_t i = context - ContextBase;
-    if (i < slots.size())
-        slots[i] = ContextSlot{};
-}
-
-uint32_t Host::OpenContext()
-{
-    if (!m_ownContext)
-        m_ownContext = RegisterContext(nullptr);
-    return m_ownContext;
-}
-
-inline bool Host::DrawInOrder(const uint8_t* b) noexcept
-{
-    const auto at = m_drawn.begin() + static_cast<std::ptrdiff_t>(m_drawCursor);
-    if (at >= m_drawn.end())
-        return false;
-    DrawnMatrix& drawn = *at;
-    const uint8_t* matrix = AddressOf(Get32(b, blk::DrawEntityTransformed::Matrix));
-    if (drawn.handle != Get32(b, blk::DrawEntityTransformed::Handle) ||
-        drawn.checked != m_drawing->HandleGeneration() || !matrix)
-        return false;
-    std::memcpy(&drawn.matrix.m, matrix, sizeof drawn.matrix.m); // the wire's copy
-    ++m_drawCursor;
-    ++m_counters.drawn;
-    return true;
-}
-
-uint32_t Host::Gate(void* block, uint32_t context, uint32_t code)
-{
-    const uint32_t i = context - ContextBase;
-    if (i >= g_slots.size() || !g_slots[i].used)
-        return 0;
-    const ContextSlot& slot = g_slots[i];
-    Host& host = *slot.host;
-    uint8_t* b = static_cast<uint8_t*>(block);
-    // Every dynamic frame draws every entity, in the order of the frame before: that draw takes a
-    // path on which nothing can throw, before the caller is recorded and the try is entered.
-    if (code == op::DrawEntityTransformed && b && host.DrawInOrder(b))
-        return 1;
-    return host.Serve(slot.module, code, b);
-}
-
-uint32_t Host::Serve(ModuleConnection* caller, uint32_t code, uint8_t* b)
-{
-    try {
-        // A draw runs no callback: it needs no caller recorded and no search for its operation.
-        if (code == op::DrawEntityTransformed && b)
-            return OpDrawEntityTransformed(b);
-        m_callers.push_back(caller);
-        struct Pop {
-            std::vector<ModuleConnection*>& callers;
-            ~Pop() { callers.pop_back(); }
-        } pop{m_callers};
-        return Dispatch(code, b);
-    } catch (...) {
-        // Nothing the host does may unwind into the module. SaveDrawingAs reads 0 as "written", so
-        // it gets a write error; for every other operation 0 is "nothing done".
-        ++m_counters.failedCalls;
-        return code == op::SaveDrawingAs ? static_cast<uint32_t>(SaveResult::WriteError) : 0;
-    }
-}
-
-uint32_t Host::Call(uint32_t code, void* block, uint32_t context)
-{
-    return Gate(block, context ? context : OpenContext(), code);
-}
-
-uint32_t Host::RunCallback(uint32_t function, uint32_t argument)
-{
-    ModuleConnection* caller = m_callers.empty() ? nullptr : m_callers.back();
-    if (caller)
-        return caller->RunCallback(function, argument);
-    return AddressOf<std::remove_pointer_t<CallbackFunction>>(function)(argument);
 }
 
 // ---- modules -------------------------------------------------------------------------------------
 
 ModuleConnection* Host::LoadModule(const std::string& path, std::string* error, CallbackMode mode)
 {
-    void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        if (error)
-            *error = "cannot load the module \"" + path + "\": " + ::dlerror();
+    std::unique_ptr<ModuleConnection> module = ModuleConnection::Load(*this, path, error, mode);
+    if (!module)
         return nullptr;
-    }
-    auto entry = reinterpret_cast<EntryFunction>(::dlsym(library, "Ostrana_Entry"));
-    if (!entry) {
-        if (error)
-            *error = "the module \"" + path + "\" has no function Ostrana_Entry";
-        return nullptr;
-    }
-    m_modules.push_back(std::make_unique<ModuleConnection>(*this, entry, mode, path, library));
-    ModuleConnection* module = m_modules.back().get();
-    if (!module->Connect()) {
+    m_modules.push_back(std::move(module));
+    if (!m_modules.back()->Connect()) {
         if (error)
             *error = "the module \"" + path + "\" did not accept the host's gate";
         m_modules.pop_back();
         return nullptr;
     }
-    return module;
+    return m_modules.back().get();
 }
 
 ModuleConnection& Host::ConnectEntry(EntryFunction entry, CallbackMode mode)
@@ -233,10 +112,7 @@ bool Host::FinishOpen(std::unique_ptr<Drawing> drawing, std::string* error)
     m_drawing->WithdrawWorkingFiles();
     m_journal.Clear();
     m_sets.clear();
-    m_dynamic.clear();
-    m_dynamicSet.clear();
-    ForgetDrawn();
-    m_routes.Clear();
+    m_dynamic.Clear();
     m_drawing = std::move(drawing);
     return true;
 }
@@ -401,54 +277,311 @@ std::optional<uint8_t> Host::HighlightColour(uint32_t handle) const
     return std::nullopt;
 }
 
-void Host::ForgetDrawn(size_t expected)
+// ---- entities ------------------------------------------------------------------------------------
+
+std::array<uint8_t, 8> Host::DefaultAttributes(uint16_t t)
 {
-    m_drawn.clear();
-    m_drawnIndex.clear();
-    m_drawCursor = 0;
-    m_drawn.reserve(expected);
-    m_drawnIndex.reserve(expected);
+    uint8_t colour = 7;
+    if (t == type::Text || t == type::Dimension || t == type::Leader || t == type::Symbol)
+        colour = 2;
+    else if (t == type::ConstructionLine || t == type::CentreLine || t == type::Hatch)
+        colour = 8;
+    else if (t == type::EmbeddedFile)
+        colour = 0;
+    return {0, 1, colour, 0, 0, 0, 0, 0};
 }
 
-const Host::DrawnMatrix* Host::FindDrawn(uint32_t handle) const
+uint32_t Host::AddEntity(Entity e)
 {
-    auto it = m_drawnIndex.find(handle);
-    return it == m_drawnIndex.end() ? nullptr : &m_drawn[it->second];
+    if (!e.placement.IsFinite())
+        return 0;
+    const bool embedded = e.type == type::EmbeddedFile;
+    uint32_t handle = m_drawing->Insert(std::move(e));
+    Entity* stored = m_drawing->Find(handle);
+    if (embedded && stored->workingName.empty()) {
+        m_drawing->Remove(handle); // no working file could be made: the module could not use it
+        return 0;
+    }
+    m_journal.Created(stored->serial);
+    return handle;
 }
 
-std::optional<Vec3> Host::LastDrawnDisplacement(uint32_t handle) const
+uint32_t Host::ReplaceEntity(uint32_t handle, std::optional<Vec3> translation)
 {
-    const DrawnMatrix* drawn = FindDrawn(handle);
-    if (!drawn)
-        return std::nullopt;
-    const auto& m = drawn->matrix.m;
-    return Vec3{m[3][0], m[3][1], m[3][2]};
+    Entity* e = m_drawing->Find(handle);
+    if (!e)
+        return 0;
+    m_journal.Touch(*m_drawing, e->serial);
+    if (translation) {
+        Mat4 moved = Mat4::Translation(*translation) * e->placement;
+        if (moved.IsFinite()) // a drawing file cannot hold anything else
+            e->placement = moved;
+    }
+    return m_drawing->Renumber(handle);
 }
 
-std::map<uint32_t, Mat4> Host::LastDrawnMatrices() const
+bool Host::DeleteEntity(uint32_t handle)
 {
-    std::map<uint32_t, Mat4> r;
-    for (const DrawnMatrix& drawn : m_drawn)
-        r.emplace(drawn.handle, drawn.matrix);
-    return r;
+    Entity* e = m_drawing->Find(handle);
+    if (!e)
+        return false;
+    m_journal.Touch(*m_drawing, e->serial);
+    m_drawing->Remove(e->handle);
+    return true;
 }
 
-Mat4 Host::DisplayPlacement(const Entity& e) const
+void Host::EnumerateEntities(TypeMask mask, const std::function<bool(const Entity&)>& visit)
 {
-    if (!m_dynamicSet.count(e.handle))
-        return e.placement;
-    std::optional<Vec3> d = LastDrawnDisplacement(e.handle);
-    return d ? Mat4::Translation(*d) * e.placement : e.placement;
+    // The visitor may change the drawing: walk the entities that existed when it began.
+    std::vector<uint64_t> serials;
+    for (auto& [serial, e] : m_drawing->Entities())
+        if (mask.Admits(e.type))
+            serials.push_back(serial);
+    for (uint64_t serial : serials)
+        if (const Entity* e = m_drawing->FindSerial(serial); e && !visit(*e))
+            break;
 }
 
-void Host::RecordRoutes()
+bool Host::SetAppData(uint32_t handle, uint16_t application, std::vector<uint8_t> data)
 {
-    for (uint32_t handle : m_dynamic) {
-        const Entity* e = m_drawing->Find(handle);
-        const DrawnMatrix* drawn = e && e->type == type::Body ? FindDrawn(handle) : nullptr;
-        if (drawn) {
-            const auto& m = drawn->matrix.m;
-            m_routes.Record(e->serial, Vec3{m[3][0], m[3][1], m[3][2]});
+    Entity* e = m_drawing->Find(handle);
+    const std::string& name = ApplicationName(application);
+    if (!e || name.empty() || data.size() < 4)
+        return false;
+    uint32_t tag;
+    std::memcpy(&tag, data.data(), sizeof tag);
+    m_journal.Touch(*m_drawing, e->serial);
+    m_drawing->SetAppData(e->handle, name, tag, std::move(data));
+    return true;
+}
+
+const AppRecord* Host::FindAppData(uint32_t handle, uint16_t application, uint32_t tag) const
+{
+    const Entity* e = m_drawing->Find(handle);
+    return e ? e->FindAppData(ApplicationName(application), tag) : nullptr;
+}
+
+// ---- user interaction ----------------------------------------------------------------------------
+
+TypeMask Host::TakeSelectionFilter()
+{
+    TypeMask mask = m_selectionFilter;
+    m_selectionFilter = TypeMask{};
+    return mask;
+}
+
+std::vector<uint32_t> Host::SelectEntities(TypeMask mask)
+{
+    std::vector<uint32_t> admitted;
+    if (!m_interaction)
+        return admitted;
+    for (uint32_t h : m_interaction->SelectEntities(*m_drawing, mask))
+        if (const Entity* e = m_drawing->Find(h); e && mask.Admits(e->type))
+            admitted.push_back(h);
+    return admitted;
+}
+
+const Entity* Host::PickEntity(TypeMask mask)
+{
+    if (!m_interaction)
+        return nullptr;
+    const Entity* e = m_drawing->Find(m_interaction->PickEntity(*m_drawing, mask));
+    return e && mask.Admits(e->type) ? e : nullptr;
+}
+
+std::optional<Vec3> Host::PickPoint(uint16_t mode)
+{
+    return m_interaction ? m_interaction->PickPoint(*m_drawing, mode) : std::nullopt;
+}
+
+std::optional<uint8_t> Host::ChooseColour(uint8_t current)
+{
+    std::optional<uint8_t> chosen;
+    if (m_interaction)
+        RunModal([&] { chosen = m_interaction->ChooseColour(current); });
+    return chosen;
+}
+
+void Host::RunInteractive(const std::function<void()>& interaction)
+{
+    ++m_counters.interactions;
+    m_journal.BeginInteraction();
+    struct End {
+        UndoJournal& journal;
+        ~End() { journal.EndInteraction(); }
+    } end{m_journal};
+    interaction();
+}
+
+bool Host::RegisterCommandName(const std::string& name)
+{
+    if (name.empty())
+        return false;
+    m_commandNames.push_back(name);
+    return true;
+}
+
+// ---- highlight and hide sets ---------------------------------------------------------------------
+
+uint32_t Host::CreateHighlightSet()
+{
+    uint32_t h = m_nextSet++;
+    m_sets[h] = HighlightSet{};
+    return h;
+}
+
+namespace {
+
+void ShowHidden(Drawing& d, Host::HighlightSet& set)
+{
+    for (uint64_t serial : set.hidden)
+        if (Entity* e = d.FindSerial(serial))
+            e->visible = true;
+    set.hidden.clear();
+}
+
+void Hide(Drawing& d, Host::HighlightSet& set, uint32_t handle)
+{
+    if (Entity* e = d.Find(handle)) {
+        e->visible = false;
+        set.hidden.insert(e->serial);
+    }
+}
+
+} // namespace
+
+bool Host::DeleteHighlightSet(uint32_t set)
+{
+    auto it = m_sets.find(set);
+    if (it == m_sets.end())
+        return false;
+    ShowHidden(*m_drawing, it->second);
+    m_sets.erase(it);
+    Refresh(m_counters.refreshes);
+    return true;
+}
+
+Host::HighlightSet* Host::FindSet(uint32_t set)
+{
+    auto it = m_sets.find(set);
+    return it == m_sets.end() ? nullptr : &it->second;
+}
+
+bool Host::AddToHighlightSet(uint32_t set, uint32_t handle)
+{
+    HighlightSet* s = FindSet(set);
+    if (s && s->entities.insert(handle).second && s->hiding)
+        Hide(*m_drawing, *s, handle);
+    return s != nullptr;
+}
+
+bool Host::RemoveFromHighlightSet(uint32_t set, uint32_t handle)
+{
+    HighlightSet* s = FindSet(set);
+    if (!s)
+        return false;
+    s->entities.erase(handle);
+    if (Entity* e = m_drawing->Find(handle); e && s->hiding) {
+        e->visible = true;
+        s->hidden.erase(e->serial);
+    }
+    return true;
+}
+
+bool Host::ShowHighlightSet(uint32_t set, bool on, uint8_t colour)
+{
+    HighlightSet* s = FindSet(set);
+    if (!s)
+        return false;
+    s->shown = on;
+    s->colour = on ? colour : 0;
+    Refresh(m_counters.refreshes);
+    return true;
+}
+
+bool Host::HideSet(uint32_t set, bool hide)
+{
+    HighlightSet* s = FindSet(set);
+    if (!s)
+        return false;
+    ShowHidden(*m_drawing, *s);
+    s->hiding = hide;
+    if (hide)
+        for (uint32_t h : s->entities)
+            Hide(*m_drawing, *s, h);
+    Refresh(m_counters.refreshes);
+    return true;
+}
+
+// ---- views ---------------------------------------------------------------------------------------
+
+bool Host::CreateViewLayout(const std::string& name)
+{
+    if (name.empty())
+        return false;
+    m_drawing->AddLayout(name);
+    return true;
+}
+
+bool Host::SelectViewLayout(const std::string& name)
+{
+    return m_drawing->SelectLayout(name);
+}
+
+bool Host::FindWorkView(const std::string& name) const
+{
+    return !name.empty() && m_drawing->CurrentLayout().Find(name);
+}
+
+bool Host::CreateWorkView(const std::string& name, const std::optional<std::array<uint8_t, 120>>& record,
+                          const std::array<double, 4>& rectangle)
+{
+    if (name.empty())
+        return false;
+    for (double v : rectangle)
+        if (!std::isfinite(v))
+            return false;
+    Drawing& d = *m_drawing;
+    auto& views = d.CurrentLayout().views;
+    views.erase(std::remove_if(views.begin(), views.end(), [&](const WorkView& v) { return v.name == name; }),
+                views.end());
+    m_dynamic.Routes().AttachTo(d.AddWorkView(name, record ? *record : d.GetCamera().Record(), rectangle), d);
+    return true;
+}
+
+// ---- dynamic drawing -----------------------------------------------------------------------------
+
+bool Host::DrawEntityTransformed(uint32_t handle, const void* rows)
+{
+    if (!m_dynamic.Draw(*m_drawing, handle, rows))
+        return false;
+    ++m_counters.drawn;
+    return true;
+}
+
+void Host::RunDynamicLoop(const std::function<bool(int step)>& step)
+{
+    ++m_loopDepth;
+    ++m_counters.loops;
+    struct End {
+        int& depth;
+        ~End() { --depth; }
+    } end{m_loopDepth};
+    for (int n = 1;; ++n) {
+        const bool stop = step(n);
+        ++m_counters.steps;
+        if (stop)
+            break;
+        if (m_interaction)
+            m_interaction->ProcessPendingEvents(n);
+        ++m_counters.frames;
+        if (m_keepRoutes)
+            m_dynamic.RecordRoutes(*m_drawing);
+        if (m_interaction)
+            m_interaction->Redraw();
+        if (m_stepLimit > 0 && n >= m_stepLimit) {
+            ++m_counters.stepLimitHits;
+            break;
         }
     }
 }

@@ -1,6 +1,7 @@
-// The headless stand-in host: one drawing, its undo, highlight and hide sets, dynamic drawing, the
-// connected modules and the operation gate they call. The desktop application and every test sit
-// on it. How a test uses it:
+// The headless stand-in host's drawing session: one drawing, its undo, highlight and hide sets,
+// dynamic drawing, views and the connected modules, as a typed API. The plug-in wire sits on top of
+// it in host/core/gate (the gate decodes each block and calls the methods below); the desktop
+// application and the tests call them directly. How a test uses it:
 //
 //   ostrana::Host host;                      // empty drawing; working folder = current directory
 //   ostrana::Drawing& d = host.GetDrawing();
@@ -15,8 +16,8 @@
 //   host.LastDrawnDisplacement (h) after a dynamic loop, host.GetDrawing ().Layouts () ...
 //   host.SaveDrawing ("out.prt"); host.OpenDrawing ("out.prt", &error);
 //
-// A gate call without a module (to test block decoding) uses host.OpenContext () as its context:
-//   ostrana::Host::Gate (block, host.OpenContext (), ostrana::op::ReadEntity);
+// A gate call without a module (to test block decoding) goes through host.GetGate ().Call (code,
+// block), as if made by the host's own context.
 //
 // Working files of embedded files live in the working folder, which must be the process's current
 // directory while a module uses them (modules open working names relative to it).
@@ -24,22 +25,25 @@
 
 #include "host/core/Drawing.h"
 #include "host/core/DrawingFile.h"
-#include "host/core/ExplodeRoutes.h"
+#include "host/core/DynamicDrawing.h"
 #include "host/core/Interaction.h"
-#include "host/core/ModuleConnection.h"
 #include "host/core/Palette.h"
 #include "host/core/UndoJournal.h"
+#include "host/core/gate/ModuleConnection.h"
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 namespace ostrana {
+
+class Gate;
+struct AppRecord;
 
 // How the gate's matrix records carry placements (ReadEntity, GetBodyExtent and AddEntity write or
 // take them; EntityPointToWorld and BodyPointToWorld read them). Column: the translation in column
@@ -57,6 +61,8 @@ public:
 
     Drawing& GetDrawing() { return *m_drawing; }
     const Drawing& GetDrawing() const { return *m_drawing; }
+    // The plug-in wire of this session: contexts, the block decoder, the calls being served.
+    Gate& GetGate() { return *m_gate; }
 
     // ---- drawing files ----
     // Opens a drawing file. On failure the message names what is wrong and nothing changes; a drawing
@@ -88,13 +94,36 @@ public:
     void SetInteraction(Interaction* interaction) { m_interaction = interaction; }
     Interaction* GetInteraction() const { return m_interaction; }
 
-    // ---- the gate ----
-    // The function handed to modules (HostGateFn shape). Unknown contexts and codes answer 0.
-    static uint32_t Gate(void* block, uint32_t context, uint32_t code);
-    // A context for gate calls made without a module; its callbacks run directly.
-    uint32_t OpenContext();
-    // One operation as if called by the module of that context (0: the host's own context).
-    uint32_t Call(uint32_t code, void* block, uint32_t context = 0);
+    // ---- entities ----
+    // Attributes a new entity of the type gets: style, pen, colour, width, layer, group.
+    static std::array<uint8_t, 8> DefaultAttributes(uint16_t type);
+    // Inserts a new entity (one undo record). 0 for a placement that is not finite, and for an
+    // embedded file that could get no working file (a module could not use it).
+    uint32_t AddEntity(Entity e);
+    // Moves the entity by a translation (none: moves nothing) and gives it a new handle, which it
+    // returns; 0 for an unknown handle. A translation that would make the placement not finite is
+    // left out.
+    uint32_t ReplaceEntity(uint32_t handle, std::optional<Vec3> translation);
+    bool DeleteEntity(uint32_t handle);
+    // Visits the entities of the types the mask admits that exist when it begins, in serial order,
+    // until visit answers false; visit may change the drawing.
+    void EnumerateEntities(TypeMask mask, const std::function<bool(const Entity&)>& visit);
+    bool SetAppData(uint32_t handle, uint16_t application, std::vector<uint8_t> data);
+    const AppRecord* FindAppData(uint32_t handle, uint16_t application, uint32_t tag) const;
+
+    // ---- user interaction ----
+    // The mask restricts the next selection only.
+    void SetSelectionFilter(TypeMask mask) { m_selectionFilter = mask; }
+    TypeMask TakeSelectionFilter();
+    // The handles the user selects that the mask admits (none without an interaction).
+    std::vector<uint32_t> SelectEntities(TypeMask mask);
+    // The entity the user picks, if the mask admits it.
+    const Entity* PickEntity(TypeMask mask);
+    std::optional<Vec3> PickPoint(uint16_t mode);
+    // The user's colour, in the host's modal bracket; none when cancelled or without interaction.
+    std::optional<uint8_t> ChooseColour(uint8_t current);
+    // Runs a module's interaction: everything it changes is one undo step.
+    void RunInteractive(const std::function<void()>& interaction);
 
     // ---- commands ----
     // "Undo" and "AutoZoom"; false for any other name.
@@ -112,6 +141,9 @@ public:
     // The host's Delete command: one undo step. Returns how many were deleted.
     size_t DeleteEntities(const std::vector<uint32_t>& handles);
     UndoJournal& Journal() { return m_journal; }
+    void RefreshDisplay() { Refresh(m_counters.refreshes); }
+    void RebuildDisplay() { Refresh(m_counters.rebuilds); }
+    bool RegisterCommandName(const std::string& name);
 
     // ---- state ----
     const Palette& GetPalette() const { return m_palette; }
@@ -120,7 +152,10 @@ public:
     const std::string& ApplicationName(uint16_t id) const;
     const std::vector<std::string>& CommandNames() const { return m_commandNames; }
     const std::vector<std::string>& ApplicationNames() const { return m_applications; }
+    uint32_t MaxEntityDataSize() const { return m_maxEntityDataSize; }
+    void SetMaxEntityDataSize(uint32_t size) { m_maxEntityDataSize = size; }
 
+    // ---- highlight and hide sets ----
     // Hashed: a module adds a whole axis of 100 000 entities one call at a time, and the view asks
     // for every entity it draws.
     struct HighlightSet {
@@ -133,70 +168,80 @@ public:
     const std::map<uint32_t, HighlightSet>& HighlightSets() const { return m_sets; }
     // The colour of the most recently created shown set holding the entity.
     std::optional<uint8_t> HighlightColour(uint32_t handle) const;
+    uint32_t CreateHighlightSet();
+    // Each false for a set that does not exist. Deleting a set ends what it did.
+    bool DeleteHighlightSet(uint32_t set);
+    bool AddToHighlightSet(uint32_t set, uint32_t handle);
+    bool RemoveFromHighlightSet(uint32_t set, uint32_t handle);
+    bool ShowHighlightSet(uint32_t set, bool on, uint8_t colour);
+    bool HideSet(uint32_t set, bool hide);
 
-    const std::vector<uint32_t>& DynamicEntities() const { return m_dynamic; }
+    // ---- views ----
+    bool CreateViewLayout(const std::string& name);
+    bool SelectViewLayout(const std::string& name);
+    bool FindWorkView(const std::string& name) const;
+    // Replaces a work view of that name in the current layout; the camera's record when none is
+    // given. False for an empty name or a rectangle that is not finite.
+    bool CreateWorkView(const std::string& name, const std::optional<std::array<uint8_t, 120>>& record,
+                        const std::array<double, 4>& rectangle);
+    // The work view's picture was taken when it was made; nothing to finish.
+    void EndWorkViewCapture() { ++m_counters.endCaptures; }
+
+    // ---- dynamic drawing ----
+    // A module's run: the entities it draws displaced, the loop that steps it, what was drawn.
+    void SetDynamicEntities(std::vector<uint32_t> handles) { m_dynamic.SetEntities(std::move(handles)); }
+    // rows: 16 doubles, row by row, a row translation. False for a handle the drawing does not hold.
+    bool DrawEntityTransformed(uint32_t handle, const void* rows);
+    // The fast path of a run's frame: false, having changed nothing, unless the draw is the one
+    // after the previous draw (see DynamicDrawing).
+    bool DrawInOrder(uint32_t handle, const void* rows) noexcept
+    {
+        if (!m_dynamic.DrawInOrder(m_drawing->HandleGeneration(), handle, rows))
+            return false;
+        ++m_counters.drawn;
+        return true;
+    }
+    // Runs step (with the step number from 1) until it answers true, the interface's pending
+    // events and a frame after every other step, or until the step limit.
+    void RunDynamicLoop(const std::function<bool(int step)>& step);
+    const DynamicDrawing& Dynamic() const { return m_dynamic; }
+    const std::vector<uint32_t>& DynamicEntities() const { return m_dynamic.Entities(); }
     bool InDynamicLoop() const { return m_loopDepth > 0; }
     // The row translation last drawn for the entity since the last SetDynamicEntities with a list.
-    std::optional<Vec3> LastDrawnDisplacement(uint32_t handle) const;
+    std::optional<Vec3> LastDrawnDisplacement(uint32_t handle) const
+    {
+        return m_dynamic.LastDrawnDisplacement(handle);
+    }
     // The matrices last drawn since then, by handle: a copy, taken now.
-    std::map<uint32_t, Mat4> LastDrawnMatrices() const;
+    std::map<uint32_t, Mat4> LastDrawnMatrices() const { return m_dynamic.LastDrawnMatrices(); }
     // The same matrices in the order of their first draw, without a copy: a view compares them
     // with its last frame's to leave out the frames where nothing moved.
-    size_t DrawnCount() const { return m_drawn.size(); }
-    const Mat4& DrawnMatrixAt(size_t i) const { return m_drawn[i].matrix; }
+    size_t DrawnCount() const { return m_dynamic.DrawnCount(); }
+    const Mat4& DrawnMatrixAt(size_t i) const { return m_dynamic.DrawnMatrixAt(i); }
     // Where the entity is shown now: displaced by its last drawn translation while it takes part in
     // dynamic drawing, else its placement.
-    Mat4 DisplayPlacement(const Entity& e) const;
+    Mat4 DisplayPlacement(const Entity& e) const { return m_dynamic.DisplayPlacement(e); }
     // Whether every dynamic frame records where the run's bodies are drawn (their explode lines).
     void SetKeepRoutes(bool keep) { m_keepRoutes = keep; }
     // The routes of the current (or last) run; a new run starts them afresh.
-    const ExplodeRoutes& Routes() const { return m_routes; }
+    const ExplodeRoutes& Routes() const { return m_dynamic.Routes(); }
     // Ends a dynamic loop after this many steps in every loop (0 = never): a guard for tests.
     void SetDynamicStepLimit(int steps) { m_stepLimit = steps; }
     int DynamicStepLimit() const { return m_stepLimit; }
-    void SetMaxEntityDataSize(uint32_t size) { m_maxEntityDataSize = size; }
     void SetPlacementConvention(PlacementConvention c) { m_placementConvention = c; }
     PlacementConvention GetPlacementConvention() const { return m_placementConvention; }
 
     struct Counters {
         int refreshes = 0, rebuilds = 0, autoZooms = 0, undos = 0, endCaptures = 0;
         int loops = 0, steps = 0, frames = 0, drawn = 0, interactions = 0;
-        int stepLimitHits = 0, failedCalls = 0;
+        int stepLimitHits = 0;
     };
     const Counters& GetCounters() const { return m_counters; }
-    const std::vector<uint32_t>& UnknownCodes() const { return m_unknownCodes; }
     const std::vector<std::string>& UnknownCommands() const { return m_unknownCommands; }
 
 private:
-    friend class ModuleConnection;
-    uint32_t RegisterContext(ModuleConnection* module);
-    static void ReleaseContext(uint32_t context);
-    uint32_t RunCallback(uint32_t function, uint32_t argument);
-    uint32_t Dispatch(uint32_t code, uint8_t* b);
-    // Every operation but the in-order draw, inside the try that keeps exceptions in the host.
-    [[gnu::noinline]] uint32_t Serve(ModuleConnection* caller, uint32_t code, uint8_t* b);
-
-    uint32_t OpAddEntity(uint8_t* b);
-    uint32_t OpPickEntity(uint8_t* b);
-    uint32_t OpReplaceEntity(uint8_t* b);
-    uint32_t OpEnumerateEntities(uint8_t* b);
-    uint32_t OpDeleteEntity(uint8_t* b);
-    uint32_t OpReadEntity(uint8_t* b);
-    uint32_t OpSelectEntities(uint8_t* b);
-    uint32_t OpSaveDrawingAs(uint8_t* b);
-    uint32_t OpRunInteractive(uint8_t* b);
-    uint32_t OpChooseColour(uint8_t* b);
-    uint32_t OpSetEntityAppData(uint8_t* b);
-    uint32_t OpGetEntityAppData(uint8_t* b);
-    uint32_t OpHighlight(uint32_t code, uint8_t* b);
-    uint32_t OpDynamic(uint32_t code, uint8_t* b);
-    uint32_t OpDrawEntityTransformed(uint8_t* b);
-    // The draw of the entity at the slot after the previous draw, still current in the drawing:
-    // copies the matrix. False, having changed nothing, for any other draw.
-    bool DrawInOrder(const uint8_t* b) noexcept;
-    uint32_t OpViews(uint32_t code, uint8_t* b);
-    uint32_t OpGeometry(uint32_t code, uint8_t* b);
     void Refresh(int& counter);
+    HighlightSet* FindSet(uint32_t set);
     bool FinishOpen(std::unique_ptr<Drawing> drawing, std::string* error);
 
     std::unique_ptr<Drawing> m_drawing;
@@ -204,43 +249,21 @@ private:
     UndoJournal m_journal;
     Palette m_palette;
     Interaction* m_interaction = nullptr;
+    std::unique_ptr<Gate> m_gate;
     std::vector<std::unique_ptr<ModuleConnection>> m_modules;
-    std::vector<ModuleConnection*> m_callers; // innermost gate caller last (nullptr: no module)
-    uint32_t m_ownContext = 0;
 
     std::vector<std::string> m_applications; // index + base = application id
     std::vector<std::string> m_commandNames;
     TypeMask m_selectionFilter;
     std::map<uint32_t, HighlightSet> m_sets;
     uint32_t m_nextSet = 0x5E7000;
-    std::vector<uint32_t> m_dynamic;
-    std::unordered_set<uint32_t> m_dynamicSet; // the same handles: a view asks for each entity it shows
-    // The matrices last drawn, in the order they were first drawn. `checked` is the drawing's
-    // handle generation at which the handle was last found in the drawing: while it is current,
-    // the drawing is not asked again. A run draws the same entities in the same order every step,
-    // so a draw looks at the slot after the previous one before it asks the handle index.
-    // Aligned so that the copy of every frame's matrices stores whole lines.
-    struct alignas(16) DrawnMatrix {
-        Mat4 matrix;
-        uint64_t checked = 0;
-        uint32_t handle = 0;
-    };
-    std::vector<DrawnMatrix> m_drawn;
-    std::unordered_map<uint32_t, uint32_t> m_drawnIndex; // handle -> position in m_drawn
-    size_t m_drawCursor = 0;
-    void ForgetDrawn(size_t expected = 0);
-    const DrawnMatrix* FindDrawn(uint32_t handle) const;
+    DynamicDrawing m_dynamic;
     bool m_keepRoutes = false;
-    ExplodeRoutes m_routes;
-    void RecordRoutes();
     int m_loopDepth = 0;
     int m_stepLimit = 0;
     uint32_t m_maxEntityDataSize = 0x7FFF;
     PlacementConvention m_placementConvention = PlacementConvention::Column;
-    Mat4 ReadPlacement(const uint8_t* record) const;
-    void WritePlacement(uint8_t* record, const Mat4& placement) const;
     Counters m_counters;
-    std::vector<uint32_t> m_unknownCodes;
     std::vector<std::string> m_unknownCommands;
 };
 

@@ -1,6 +1,6 @@
 #include "host/core/Views.h"
 
-#include "host/core/Blocks.h"
+#include "host/core/gate/Blocks.h"
 
 namespace ostrana {
 

@@ -6,6 +6,7 @@
 #include "platform/framework/MessageBox.h"
 #include "splinta/engine/ElementIdCheck.h"
 #include "splinta/model/AcceptedTypes.h"
+#include "host/core/gate/Gate.h"
 
 #include <optional>
 #include <random>
@@ -25,7 +26,7 @@ uint32_t GateRefusingOneRead(void* block, uint32_t context, uint32_t code)
     constexpr uint32_t kReadEntity = 0x1E;
     if (code == kReadEntity && *static_cast<const uint32_t*>(block) == g_unreadable)
         return 0;
-    return ostrana::Host::Gate(block, context, code);
+    return ostrana::Gate::Enter(block, context, code);
 }
 
 } // namespace

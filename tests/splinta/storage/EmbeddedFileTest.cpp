@@ -7,6 +7,7 @@
 #include "splinta/persistence/FileLayer.h"
 #include "splinta/persistence/storage/ExplodeDataStorage.h"
 #include "splinta/persistence/storage/ZorvEmbeddedFile.h"
+#include "host/core/gate/Gate.h"
 
 #include <cerrno>
 #include <csignal>
@@ -279,7 +280,7 @@ namespace {
 uint32_t GateRefusingDeletes(void* block, uint32_t context, uint32_t code)
 {
     constexpr uint32_t kDeleteEntity = 0x1D;
-    return code == kDeleteEntity ? 0 : ostrana::Host::Gate(block, context, code);
+    return code == kDeleteEntity ? 0 : ostrana::Gate::Enter(block, context, code);
 }
 } // namespace
 

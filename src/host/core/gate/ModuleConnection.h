@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace ostrana {
@@ -19,6 +20,9 @@ class ModuleConnection {
 public:
     ModuleConnection(Host& host, EntryFunction entry, CallbackMode mode, std::string path, void* library);
     ~ModuleConnection();
+    // dlopen and Ostrana_Entry, not yet connected; nullptr with a message on failure.
+    static std::unique_ptr<ModuleConnection> Load(Host& host, const std::string& path, std::string* error,
+                                                  CallbackMode mode);
     ModuleConnection(const ModuleConnection&) = delete;
     ModuleConnection& operator=(const ModuleConnection&) = delete;
 

@@ -1,6 +1,6 @@
-#include "host/core/EntityRecord.h"
+#include "host/core/gate/EntityRecord.h"
 
-#include "host/core/Blocks.h"
+#include "host/core/gate/Blocks.h"
 
 #include <algorithm>
 #include <cmath>
