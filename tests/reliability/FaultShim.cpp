@@ -105,7 +105,7 @@ bool Fired()
 
 const char* Name(Call call)
 {
-    static const char* const names[] = {"write", "fsync", "rename", "close"};
+    static const char* const names[] = {"write", "fsync", "rename", "close", "read"};
     return names[static_cast<int>(call)];
 }
 
@@ -119,6 +119,14 @@ ssize_t write(int fd, const void* data, size_t n)
 {
     static auto real = faultshim::Next<ssize_t (*)(int, const void*, size_t)>("write");
     if (faultshim::IsArmed() && faultshim::Fails(Call::Write, faultshim::WatchedFile(fd)))
+        return errno == 0 ? 0 : -1; // error 0: nothing transferred, nothing said
+    return real(fd, data, n);
+}
+
+ssize_t read(int fd, void* data, size_t n)
+{
+    static auto real = faultshim::Next<ssize_t (*)(int, void*, size_t)>("read");
+    if (faultshim::IsArmed() && faultshim::Fails(Call::Read, faultshim::WatchedFile(fd)))
         return -1;
     return real(fd, data, n);
 }

@@ -7,10 +7,10 @@
 // FileStream_t is built by the caller around a file already open in the file layer, or around a
 // byte vector in memory (for tests and for data kept in memory); it owns neither.
 //
-// Reading never goes past the data: a string record whose count is negative or runs past the end
-// raises CMyException(Translate("String expected reading file")) before anything is allocated for
-// it, and an integer, boolean or real that is not there whole raises
-// CMyException(Translate("Unexpected end of explode data")).
+// Reading never goes past the data: a string record whose count runs past the end raises
+// CMyException(Translate("String expected reading file")) before anything is allocated for it (a
+// count of 0 or below is an empty string), and an integer, boolean or real that is not there whole
+// raises CMyException(Translate("Unexpected end of explode data")).
 //
 // Writing counts every write the file took only in part (m_shortWrites); FlushStream writes out
 // what the file layer still buffers and tells whether the stream was written whole. A save must

@@ -404,12 +404,17 @@ void CDlgExplodeData::OnKillFocus()
 {
     CDialog::OnKillFocus();
     m_variants->ClearAllHighlights();
+    m_highlightsLostWithFocus = true;
 }
 
 void CDlgExplodeData::OnSetFocus()
 {
     CDialog::OnSetFocus();
-    // What losing the focus switched off comes back; a run shows no highlights.
+    // What losing the focus switched off comes back, once; every other activation (after the
+    // module's own dialogs, say) finds the highlights standing. A run shows none.
+    if (!m_highlightsLostWithFocus)
+        return;
+    m_highlightsLostWithFocus = false;
     const int row = m_axesGrid.CurrentRow();
     if (m_animation.AnimState() != ANIM_IDLE || row < 0 || row >= m_current.Axes().GetSize())
         return;

@@ -162,6 +162,7 @@ private:
     CColourData m_colourOptions[kColourOptionCount];
     CZorvEmbeddedFile m_file;
     bool m_addToGroupMode = false;
+    bool m_highlightsLostWithFocus = false; // a real focus loss switched every highlight off
     bool m_readInPart = false;
     fw::CSliderCtrl m_slider;
     fw::CComboBox m_variationBox;

@@ -3,6 +3,7 @@
 #include "splinta/engine/ExplosionComputation.h"
 #include "splinta/model/ExplodeAxis.h"
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -52,6 +53,18 @@ TEST_P(ExplosionComputation, DisplacementOfEveryKindInBothConventions)
         {"path beyond its end", KIND_POLYLINE, {}, 500, lShape, {}, {}, 150, true, 100, {0, 0, 0}},
         {"path of one vertex", KIND_POLYLINE, {}, 500, {{0, 5, 5}}, {}, {}, 50, true, 100, {0, 0, 0}},
         {"path without vertices", KIND_POLYLINE, {}, 500, {}, {}, {}, 50, true, 100, {0, 0, 0}},
+        // Its start lies on the gap: no start point, so nothing moves, though later points exist.
+        {"path starting on a gap",
+         KIND_POLYLINE,
+         {},
+         500,
+         {{0, 0, 0}, {NAN, 0, 10}, {0, 10, 10}},
+         {},
+         {},
+         50,
+         true,
+         100,
+         {0, 0, 0}},
     };
     for (const DisplacementCase& c : cases) {
         for (const bool row : {false, true}) {

@@ -1,4 +1,8 @@
 #include "ModelFixture.h"
+#include "splinta/plugin/RecordingGate.h"
+
+#include <cstring>
+#include <tuple>
 
 #include "splinta/model/SetOfAxes.h"
 #include "splinta/plugin/HostGate.h"
@@ -259,4 +263,45 @@ TEST_P(ModelTest, CopiesTakeNoHighlightSetsButMovesKeepThem)
     EXPECT_EQ(copied.GetSize(), 40);
     EXPECT_EQ(copied.m_usedEntitiesSet, 0u);
     EXPECT_TRUE(copied.m_lastExportPath.empty());
+}
+
+// Clearing an axis's highlights switches each of its sets off (colour 0, flag 0) before it deletes it.
+TEST(ExplodeAxisHighlights, ClearingSwitchesEachSetOffBeforeDeletingIt)
+{
+    RecordingGate gate;
+    uint32_t nextSet = 0x51;
+    bool clearing = false;
+    std::vector<std::tuple<uint32_t, uint32_t, uint16_t, uint16_t>> seen; // code, set, colour, flag
+    gate.answer = [&](uint32_t code, void* block) -> uint32_t {
+        uint32_t address = 0;
+        std::memcpy(&address, block, 4);
+        uint32_t& set = *reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(address));
+        if (code == OP_CreateHighlightSet)
+            set = nextSet++;
+        if (clearing) {
+            uint16_t colourAndFlag[2] = {0, 0};
+            if (code == OP_ShowHighlightSet)
+                std::memcpy(colourAndFlag, static_cast<const uint8_t*>(block) + 4, 4);
+            seen.emplace_back(code, set, colourAndFlag[0], colourAndFlag[1]);
+        }
+        return 1;
+    };
+    CExplodeAxis axis;
+    for (uint32_t handle : {11u, 12u}) {
+        CExplodingEntity e;
+        e.m_handle = handle;
+        axis.m_entities.Add(e);
+    }
+    axis.HighlightEntities(5);
+    axis.HighlightEntity(12, 7);
+    clearing = true;
+    axis.ClearHighlights();
+
+    const std::vector<std::tuple<uint32_t, uint32_t, uint16_t, uint16_t>> expected = {
+        {OP_ShowHighlightSet, 0x51, 0, 0},
+        {OP_DeleteHighlightSet, 0x51, 0, 0},
+        {OP_ShowHighlightSet, 0x52, 0, 0},
+        {OP_DeleteHighlightSet, 0x52, 0, 0},
+    };
+    EXPECT_EQ(seen, expected);
 }

@@ -70,6 +70,29 @@ TEST_F(ReadIniTest, LookupsFollowTheSyntaxRules)
     }
 }
 
+// A value token ends at the first blank or '=' outside quotes, brackets and parentheses, each of
+// which nest; a closing one with none open is a plain character.
+TEST_F(ReadIniTest, ValueTokensKeepNestedBracketsWhole)
+{
+    const std::string file = dir.Write("Tokens.ini", "[T]\n"
+                                                     "List = [a [b c] d] e\n"
+                                                     "Call = f(x (y z)) w\n"
+                                                     "Quoted = [a \"] b\" c] d\n"
+                                                     "Stray = a] b\n");
+    const std::vector<LookupCase> cases = {
+        {"T", "List", "[a [b c] d]", true},
+        {"T", "Call", "f(x (y z))", true},
+        {"T", "Quoted", "[a \"] b\" c]", true},
+        {"T", "Stray", "a]", true},
+    };
+    CReadIni ini(file.c_str());
+    for (const LookupCase& c : cases) {
+        std::string value;
+        EXPECT_EQ(ini.GetString(c.section, c.key, value, "default"), c.found) << c.key;
+        EXPECT_EQ(value, c.expected) << c.key;
+    }
+}
+
 TEST_F(ReadIniTest, LookupWithoutFromStartContinuesWhereThePreviousStopped)
 {
     const std::string file = dir.Write("two.ini", "[A]\nk=first\nk=second\n[B]\nk=third\n");

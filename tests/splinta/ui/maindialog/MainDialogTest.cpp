@@ -599,6 +599,13 @@ TEST_F(MainDialogTest, LosingTheFocusSwitchesEveryHighlightOff)
     const auto shown = colours();
     ASSERT_TRUE(shown.first.has_value() && shown.second.has_value());
     ASSERT_NE(*shown.first, *shown.second) << "the current entity in its own colour";
+    // Every highlighting creates its sets afresh: their handles tell whether it happened.
+    auto setHandles = [&] {
+        std::vector<uint32_t> handles;
+        for (const auto& [handle, set] : m_host.HighlightSets())
+            handles.push_back(handle);
+        return handles;
+    };
 
     // The focus going to the module's own modal dialog stays within the module.
     QWidget drawingWindow; // the host's window, where the user clicks next
@@ -606,6 +613,7 @@ TEST_F(MainDialogTest, LosingTheFocusSwitchesEveryHighlightOff)
     Widget(0)->activateWindow();
     QApplication::processEvents();
     ASSERT_TRUE(Widget(0)->isActiveWindow());
+    const std::vector<uint32_t> shownSets = setHandles();
     bool modalActive = false;
     std::pair<std::optional<uint8_t>, std::optional<uint8_t>> duringModal;
     m_responder.QueueDialogAction([&](fw::CDialog& d) {
@@ -621,10 +629,13 @@ TEST_F(MainDialogTest, LosingTheFocusSwitchesEveryHighlightOff)
     EXPECT_TRUE(modalActive);
     EXPECT_EQ(duringModal, shown) << "no focus loss for the module's own dialog";
 
-    // The focus leaving for the drawing's window switches every highlight off.
+    // Coming back from it finds the highlights standing: none is built again.
     Widget(0)->activateWindow();
     QApplication::processEvents();
     ASSERT_TRUE(Widget(0)->isActiveWindow());
+    EXPECT_EQ(setHandles(), shownSets) << "an activation without a focus loss highlights nothing again";
+
+    // The focus leaving for the drawing's window switches every highlight off.
     drawingWindow.activateWindow();
     QApplication::processEvents();
     ASSERT_TRUE(drawingWindow.isActiveWindow());
