@@ -8,6 +8,9 @@
 #include "host/app/output/AnimatedGltf.h"
 #include "host/app/output/OutputExports.h"
 #include "host/app/output/OutputHeadless.h"
+#include "host/app/output/OutputOptions.h"
+#include "host/app/output/PartList.h"
+#include "host/app/output/sheet/SheetLayout.h"
 #include "host/core/DrawingFile.h"
 #include "support/FileSizeLimit.h"
 
@@ -19,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <unistd.h>
 
@@ -314,7 +318,165 @@ const struct {
 } Exports[] = {
     {"run.glb", ExportAnimatedGltf},
     {"page.html", ExportWebPage},
+    {"sheet.svg", [](HostWindow& w, const RunStates& s, const std::string& path,
+                     std::string* error) { return ExportSheet(w, s, 0, 100, OutputOptions{}, path, error); }},
+    {"sheet.pdf", [](HostWindow& w, const RunStates& s, const std::string& path,
+                     std::string* error) { return ExportSheet(w, s, 0, 100, OutputOptions{}, path, error); }},
+    {"parts.csv", ExportPartsList},
 };
+
+// The texts of an SVG file's text elements.
+std::vector<std::string> SvgTexts(const std::string& svg)
+{
+    std::vector<std::string> texts;
+    for (size_t at = svg.find("<text"); at != std::string::npos; at = svg.find("<text", at + 1)) {
+        const size_t open = svg.find('>', at), close = svg.find("</text>", at);
+        if (open != std::string::npos && close != std::string::npos && open < close)
+            texts.push_back(svg.substr(open + 1, close - open - 1));
+    }
+    return texts;
+}
+
+std::string PdfText(const std::string& file)
+{
+    std::string text;
+    FILE* p = popen(("pdftotext -layout '" + file + "' - 2>&1").c_str(), "r");
+    char line[1024];
+    while (p && std::fgets(line, sizeof line, p))
+        text += line;
+    if (p)
+        pclose(p);
+    return text;
+}
+
+TEST_F(ExplosionExportTest, TheSheetHasLineArtABalloonPerPartAndAPartsListThatCountsTheAssembly)
+{
+    CommandLine cl;
+    std::string error;
+    ASSERT_TRUE(CommandLine::Parse({"--export-svg", File("s.svg"), "--export-pdf", File("s.pdf"),
+                                    "--export-bom", File("parts.csv"), "--sheet", "A3"},
+                                   cl, &error))
+        << error;
+    ASSERT_EQ(ExportOutputsHeadless(Window(), cl), 0);
+
+    // What the parts list must say: the visible bodies grouped by the mesh they share.
+    const Drawing& d = Window().GetHost().GetDrawing();
+    std::map<const Mesh*, size_t> instances;
+    for (const auto& [serial, e] : d.Entities())
+        if (e.type == type::Body && e.visible)
+            ++instances[e.mesh.get()];
+    std::multiset<size_t> expected;
+    for (const auto& [mesh, n] : instances)
+        expected.insert(n);
+    std::multiset<size_t> listed;
+    std::istringstream csv(ReadAll(File("parts.csv")));
+    std::string row;
+    std::getline(csv, row);
+    EXPECT_EQ(row, "Item,Name,Quantity,Assembly\r");
+    int number = 0;
+    while (std::getline(csv, row)) {
+        std::vector<std::string> fields;
+        std::stringstream cells(row);
+        for (std::string f; std::getline(cells, f, ',');)
+            fields.push_back(f);
+        ASSERT_GE(fields.size(), 3u) << row;
+        EXPECT_EQ(fields[0], std::to_string(++number));
+        listed.insert(std::stoul(fields[2]));
+    }
+    EXPECT_EQ(listed, expected);
+
+    // Text stays text: the balloons' numbers, the list and the title block are there to find.
+    const std::vector<std::string> texts = SvgTexts(ReadAll(File("s.svg")));
+    const std::string pdf = PdfText(File("s.pdf"));
+    for (const std::string& wanted :
+         {std::string("bolt"), std::string("bearing"), std::string("housing upper"), std::string("exploded"),
+          std::string("Service"), std::string("100 %"),
+          std::string("\xC3\x97"
+                      "8"),
+          std::string("\xC3\x97"
+                      "4"),
+          std::string("9")}) {
+        EXPECT_NE(std::find(texts.begin(), texts.end(), wanted), texts.end()) << wanted;
+        EXPECT_NE(pdf.find(wanted), std::string::npos) << wanted << " in\n" << pdf;
+    }
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "9"), 2) << "item 9: its balloon and its row";
+    EXPECT_GT(ReadAll(File("s.svg")).size(), 20000u) << "the line art";
+
+    // The balloons of the state: one per distinct part at a point of that part, apart and with
+    // leaders that do not cross; or one at each instance.
+    RunStates states;
+    ASSERT_TRUE(CollectRunStates(Window(), states, &error)) << error;
+    SheetContent content;
+    ASSERT_TRUE(SheetContentOf(Window(), states, 0, 100, content, &error)) << error;
+    for (bool each : {false, true}) {
+        SCOPED_TRACE(each ? "one balloon per instance" : "one balloon per part");
+        SheetOptions options;
+        options.balloonEach = each;
+        const Sheet sheet = LayOutSheet(content, options);
+        EXPECT_EQ(sheet.balloons.size(), each ? states.bodies.size() : instances.size());
+        std::set<int> items;
+        for (size_t i = 0; i < sheet.balloons.size(); ++i) {
+            const Sheet::BalloonMark& a = sheet.balloons[i];
+            items.insert(a.item);
+            EXPECT_TRUE(a.centre.x > 10 && a.centre.x < sheet.width - 10 && a.centre.y > 10 &&
+                        a.centre.y < sheet.height - 10)
+                << "balloon " << a.label << " on the sheet";
+            for (size_t j = i + 1; j < sheet.balloons.size(); ++j) {
+                const Sheet::BalloonMark& b = sheet.balloons[j];
+                EXPECT_GE(std::hypot(a.centre.x - b.centre.x, a.centre.y - b.centre.y), a.radius + b.radius)
+                    << a.label << " and " << b.label;
+                EXPECT_FALSE(SegmentsCross(a.anchor, a.centre, b.anchor, b.centre))
+                    << a.label << " and " << b.label;
+            }
+        }
+        EXPECT_EQ(items.size(), instances.size());
+        EXPECT_EQ(sheet.scale, "1:5");
+        EXPECT_EQ(sheet.listedItems, instances.size());
+    }
+}
+
+TEST_F(ExplosionExportTest, AnImportedAssemblyGetsItsPartsListSheetAndAnimatedGltf)
+{
+    std::string error;
+    ASSERT_TRUE(Window().OpenFile(std::string(SPLINTA_SOURCE_DIR) + "/samples/gearbox.step", &error))
+        << error;
+    const Drawing& d = Window().GetHost().GetDrawing();
+    ASSERT_FALSE(d.Assemblies().empty());
+    CommandLine cl;
+    ASSERT_TRUE(CommandLine::Parse({"--export-svg", File("step.svg"), "--export-bom", File("step.csv"),
+                                    "--export-gltf-animated", File("step.glb")},
+                                   cl, &error))
+        << error;
+    ASSERT_EQ(ExportOutputsHeadless(Window(), cl), 0);
+    EXPECT_EQ(ValidatorErrors(File("step.glb")), "");
+    const std::string csv = ReadAll(File("step.csv"));
+    std::vector<std::string> names;
+    std::function<void(const AssemblyNode&)> collect = [&](const AssemblyNode& a) {
+        names.push_back(a.name);
+        for (const AssemblyNode& child : a.children)
+            collect(child);
+    };
+    for (const AssemblyNode& a : d.Assemblies())
+        collect(a);
+    size_t inAssembly = 0;
+    for (const std::string& name : names)
+        for (size_t at = csv.find("," + name + "\r\n"); at != std::string::npos;
+             at = csv.find("," + name + "\r\n", at + 1))
+            ++inAssembly;
+    EXPECT_GE(inAssembly, 3u) << "the parts say which assembly holds them\n" << csv;
+    size_t bodies = 0;
+    for (const auto& [serial, e] : d.Entities())
+        bodies += e.type == type::Body && e.visible;
+    std::vector<uint64_t> all;
+    for (const auto& [serial, e] : d.Entities())
+        if (e.type == type::Body && e.visible)
+            all.push_back(serial);
+    size_t total = 0;
+    for (const PartItem& item : ListParts(d, all))
+        total += item.Quantity();
+    EXPECT_EQ(total, bodies);
+    EXPECT_GT(SvgTexts(ReadAll(File("step.svg"))).size(), 20u);
+}
 
 TEST_F(ExplosionExportTest, TheWebPagePlaysInHeadlessChromiumAndShowsWhatTheHostShows)
 {
@@ -378,7 +540,7 @@ TEST_F(ExplosionExportTest, AnExportThatCannotBeWrittenLeavesNoFileAndTheOlderFi
 
         std::ofstream(File(e.file)) << "an older file";
         {
-            support::FileSizeLimit full(1024); // every export of the gearbox is larger
+            support::FileSizeLimit full(100); // every export of the gearbox is larger
             EXPECT_FALSE(e.write(Window(), states, File(e.file), &error));
         }
         EXPECT_NE(error.find("too large"), std::string::npos) << error;

@@ -21,7 +21,20 @@ std::string DrawingTitle(const HostWindow& window);
 
 bool ExportAnimatedGltf(HostWindow& window, const RunStates& states, const std::string& path,
                         std::string* error);
+struct OutputOptions;
+
 // Seen from the drawing's camera as the view shows it now.
 bool ExportWebPage(HostWindow& window, const RunStates& states, const std::string& path, std::string* error);
+struct SheetContent;
+// What the sheet of a state shows (SheetLayout.h); false when the run has no such state.
+bool SheetContentOf(HostWindow& window, const RunStates& states, int variation, int percent,
+                    SheetContent& content, std::string* error);
+// The drawing sheet of a state (a variation and a percentage of its run), seen from the
+// drawing's camera: SVG or PDF by the file's extension.
+bool ExportSheet(HostWindow& window, const RunStates& states, int variation, int percent,
+                 const OutputOptions& options, const std::string& path, std::string* error);
+// The parts list of the drawing's visible bodies as CSV.
+bool ExportPartsList(HostWindow& window, const RunStates& states, const std::string& path,
+                     std::string* error);
 
 } // namespace ostrana

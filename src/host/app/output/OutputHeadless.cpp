@@ -15,7 +15,10 @@ int ExportOutputsHeadless(HostWindow& window, const CommandLine& cl)
     const OutputOptions& o = cl.output;
     RunStates states;
     std::string error;
-    if (!CollectRunStates(window, states, &error)) {
+    const bool run = !o.gltfAnimated.empty() || !o.web.empty() || !o.svg.empty() || !o.pdf.empty();
+    if (!run)
+        states = RestingStates(window); // the parts list needs no run
+    else if (!CollectRunStates(window, states, &error)) {
         std::fprintf(stderr, "ostrana-host: %s\n", error.c_str());
         return 4;
     }
@@ -32,6 +35,12 @@ int ExportOutputsHeadless(HostWindow& window, const CommandLine& cl)
         report(ExportAnimatedGltf(window, states, o.gltfAnimated, &error), o.gltfAnimated, "animated glTF");
     if (!o.web.empty())
         report(ExportWebPage(window, states, o.web, &error), o.web, "web page");
+    for (const std::string* sheet : {&o.svg, &o.pdf})
+        if (!sheet->empty())
+            report(ExportSheet(window, states, states.current, RunStates::Percentages - 1, o, *sheet, &error),
+                   *sheet, "drawing sheet");
+    if (!o.bom.empty())
+        report(ExportPartsList(window, states, o.bom, &error), o.bom, "parts list");
     return rc;
 }
 
