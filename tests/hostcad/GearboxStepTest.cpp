@@ -1,4 +1,4 @@
-// The committed sample STEP assembly is what the generator makes, and it imports as the gearbox:
+// The committed sample STEP assembly holds what the generator makes, and it imports as the gearbox:
 // sub-assemblies, one bolt part used eight times, one bearing part used four times.
 #include "host/cad/CadImport.h"
 #include "support/TempFolder.h"
@@ -6,29 +6,60 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <iomanip>
 #include <map>
+#include <sstream>
 
 using namespace ostrana;
 
 namespace {
 const std::string Committed = std::string(SPLINTA_SOURCE_DIR) + "/samples/gearbox.step";
-}
 
-TEST(GearboxStep, CommittedFileIsWhatTheGeneratorMakes)
+// What a STEP assembly holds, as its import sees it: the tree's names, and per body its name,
+// colour, part, placement and its part's mesh (triangles, extent), to the micrometre. The writer's
+// order of colour styles and entity numbers, which follow the allocator, are left out.
+std::string Content(const std::string& path)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    // The STEP writer orders colour styles by their addresses, and the sanitizer's allocator lays
-    // them out differently: the committed file is the one the plain build makes.
-    GTEST_SKIP() << "compared in the plain build only";
-#endif
+    cad::ImportedFile file;
+    std::string error;
+    if (cad::ReadCadFile(path, {}, {}, file, &error) != cad::ReadResult::Read)
+        return "not read: " + error;
+    std::ostringstream out;
+    out << std::fixed << std::setprecision(3);
+    std::function<void(const AssemblyNode&, int)> tree = [&](const AssemblyNode& n, int depth) {
+        out << std::string(depth * 2, ' ') << n.name << " [";
+        for (uint64_t b : n.bodies)
+            out << ' ' << b;
+        out << " ]\n";
+        for (const AssemblyNode& c : n.children)
+            tree(c, depth + 1);
+    };
+    tree(file.tree, 0);
+    for (const cad::ImportedBody& b : file.bodies) {
+        out << b.name << " colour " << int(b.colour) << " part " << b.part << " placement";
+        for (const auto& row : b.placement.m)
+            for (double v : row)
+                out << ' ' << v;
+        const cad::ImportedPart& p = file.parts.at(b.part);
+        Vec3 lo, hi;
+        p.mesh->Extent(lo, hi);
+        out << " | " << p.name << ": " << p.mesh->triangles.size() << " triangles, " << lo.x << ' ' << lo.y
+            << ' ' << lo.z << " to " << hi.x << ' ' << hi.y << ' ' << hi.z << '\n';
+    }
+    return out.str();
+}
+} // namespace
+
+TEST(GearboxStep, CommittedFileHoldsWhatTheGeneratorMakes)
+{
     support::TempFolder folder("ostrana-cad");
     const std::string made = folder.File("gearbox.step");
     const std::string command = std::string(OSTRANA_BIN_DIR) + "/ostrana-samples gearbox-step '" + made + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::string fresh = support::TempFolder::Read(made),
-                      committed = support::TempFolder::Read(Committed);
-    ASSERT_FALSE(fresh.empty());
-    EXPECT_TRUE(fresh == committed)
+    const std::string fresh = Content(made);
+    ASSERT_NE(fresh.find(" triangles"), std::string::npos) << fresh;
+    EXPECT_EQ(fresh, Content(Committed))
         << "samples/gearbox.step is out of date: build the target gearbox-step-sample";
 }
 

@@ -20,10 +20,6 @@
 #include <TopoDS_Edge.hxx>
 
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <thread>
-#include <unistd.h>
 
 namespace ostrana::cad {
 
@@ -203,39 +199,18 @@ void Gearbox(Builder& b)
 
 bool WriteGearboxStep(const char* path, std::string* error)
 {
-    // Written under a name of fixed length first: the heap then looks the same whatever the
-    // destination is called, and with it the order of the writer's colour styles.
-    char temp[] = "/tmp/ostrana-gearbox-XXXXXX";
-    const int fd = mkstemp(temp);
-    if (fd < 0) {
+    try {
+        ExportOptions fixed;
+        fixed.timeStamp = "2026-01-01T00:00:00";
+        fixed.name = "gearbox";
+        Builder b;
+        Gearbox(b);
+        return WriteStepDocument(b.Finish(), path, fixed, error);
+    } catch (const Standard_Failure& f) {
         if (error)
-            *error = std::string("cannot write \"") + path + "\": no temporary file";
+            *error = std::string("cannot make the gearbox: ") + f.GetMessageString();
         return false;
     }
-    close(fd);
-    bool written = false;
-    // On a thread of its own, whose allocations come from a fresh arena of the allocator: what
-    // the process allocated before (which changes with any code linked in) does not move them.
-    std::thread([&] {
-        try {
-            ExportOptions fixed;
-            fixed.timeStamp = "2026-01-01T00:00:00";
-            fixed.name = "gearbox";
-            Builder b;
-            Gearbox(b);
-            written = WriteStepDocument(b.Finish(), temp, fixed, error);
-        } catch (const Standard_Failure& f) {
-            if (error)
-                *error = std::string("cannot make the gearbox: ") + f.GetMessageString();
-        }
-    }).join();
-    std::error_code failed;
-    if (written)
-        std::filesystem::copy_file(temp, path, std::filesystem::copy_options::overwrite_existing, failed);
-    std::remove(temp);
-    if (written && failed && error)
-        *error = std::string("cannot write \"") + path + "\": " + failed.message();
-    return written && !failed;
 }
 
 } // namespace ostrana::cad

@@ -1,4 +1,4 @@
-#include "host/tools/ExplodedGearbox.h"
+#include "ExplodedGearbox.h"
 
 #include "host/core/Host.h"
 #include "host/core/SampleAssembly.h"

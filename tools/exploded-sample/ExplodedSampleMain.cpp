@@ -2,7 +2,7 @@
 // made by the module itself (ExplodedGearbox.h). A program of its own: it links the module and Qt,
 // which the other sample generator has no use for.
 #include "host/core/Host.h"
-#include "host/tools/ExplodedGearbox.h"
+#include "ExplodedGearbox.h"
 
 #include <QApplication>
 #include <QDir>
