@@ -2,7 +2,9 @@
 // host runs it: the step callback inside a real animation run in the host core's dynamic loop, every
 // entity drawn through the gate. Against it, a bare loop that computes the same translations from
 // flat arrays. Both times and their ratio are printed; before timing, the bare loop's translations
-// are checked against what the host was asked to draw.
+// are checked against what the host was asked to draw. The same step once more on a host that keeps
+// its placement records transposed: there the run cannot prove its placing of path points equal to
+// the host's, and the 1 000 entities on the two path axes have the host place a point at every step.
 #include "BenchTable.h"
 #include "host/core/Host.h"
 #include "host/core/Mesh.h"
@@ -262,6 +264,24 @@ void BM_BareLoop(benchmark::State& state)
     benchtable::Describe(state, benchtable::Row("bare loop", kEntities).Instructions("bare"));
 }
 
+void BM_AnimationStepRowHost(benchmark::State& state)
+{
+    Scene& sc = *g_scene;
+    sc.host.SetPlacementConvention(ostrana::PlacementConvention::Row); // read when the run is prepared
+    sc.script.AtStep(1, [&] {
+        benchtable::CountInstructions count(state, "step-row");
+        for (auto _ : state)
+            benchmark::DoNotOptimize(AnimationStepCallback(HostAddress(sc.animation.get())));
+        sc.animation->OnStop();
+    });
+    sc.animation->OnPlay();
+    sc.host.SetPlacementConvention(ostrana::PlacementConvention::Column);
+    state.SetItemsProcessed(state.iterations() * kEntities);
+    benchtable::Describe(state, benchtable::Row("animation step, host with transposed placements", kEntities)
+                                    .Reference("BM_BareLoop")
+                                    .Instructions("step-row"));
+}
+
 // The two halves of a step. The module's: the same step callback with a gate that draws nothing.
 uint32_t DrawNothing(void*, uint32_t, uint32_t)
 {
@@ -310,6 +330,7 @@ void BM_StepHostHalf(benchmark::State& state)
 
 BENCHMARK(BM_AnimationStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AnimationStepRowHost)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StepModuleHalf)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StepHostHalf)->Unit(benchmark::kMicrosecond);
 
@@ -334,9 +355,13 @@ int main(int argc, char** argv)
     Build(scene);
     g_scene = &scene;
     const double worst = LargestDifference(scene, 37);
-    std::printf("entities: %zu, largest difference between the module's and the bare translations: %g\n",
-                scene.flat.size(), worst);
-    if (!(worst < 1e-9)) {
+    scene.host.SetPlacementConvention(ostrana::PlacementConvention::Row);
+    const double worstRow = LargestDifference(scene, 41);
+    scene.host.SetPlacementConvention(ostrana::PlacementConvention::Column);
+    std::printf("entities: %zu, largest difference between the module's and the bare translations: %g "
+                "(host with transposed placements: %g)\n",
+                scene.flat.size(), worst, worstRow);
+    if (!(worst < 1e-9) || !(worstRow < 1e-9)) {
         std::printf("the bare loop does not compute the module's translations\n");
         return 1;
     }

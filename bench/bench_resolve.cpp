@@ -2,7 +2,9 @@
 // exploding entity is found again by element ID in one enumeration of the drawing, against the
 // host's bare enumeration of the same drawing (a callback that does nothing). The drawing is the
 // host's grid of bodies (every tenth with a line), about 100 000 entities, each an exploding entity
-// on one of the six standard axes.
+// on one of the six standard axes. The same reconnection once more on a host that keeps its
+// placement records transposed: the module cannot prove its placing of body corners equal to the
+// host's there, and asks the host for both corners of every body (three calls instead of one).
 #include "BenchTable.h"
 #include "HostFixtures.h"
 #include "splinta/model/SetOfAxes.h"
@@ -58,6 +60,22 @@ void ResolveAfterReopen(benchmark::State& state)
                    .AtMost(2.5));
 }
 
+void ResolveAfterReopenRowHost(benchmark::State& state)
+{
+    Scene& scene = TheScene();
+    scene.assembly.host.SetPlacementConvention(ostrana::PlacementConvention::Row);
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.ForgetHandles();
+        state.ResumeTiming();
+        scene.axes.ReconnectToDrawing();
+    }
+    scene.assembly.host.SetPlacementConvention(ostrana::PlacementConvention::Column);
+    benchtable::Describe(state, benchtable::Row("reconnect after reopen, host with transposed placements",
+                                                static_cast<long>(scene.assembly.Drawing().Count()))
+                                    .Reference("BareEnumeration"));
+}
+
 void BareEnumeration(benchmark::State& state)
 {
     TheScene(); // the same drawing, connected
@@ -67,6 +85,7 @@ void BareEnumeration(benchmark::State& state)
 } // namespace
 
 BENCHMARK(ResolveAfterReopen)->Unit(benchmark::kMillisecond);
+BENCHMARK(ResolveAfterReopenRowHost)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareEnumeration)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
