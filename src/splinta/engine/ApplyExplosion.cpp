@@ -2,6 +2,7 @@
 
 #include "splinta/engine/ExplosionComputation.h"
 #include "splinta/engine/ExportState.h"
+#include "splinta/engine/LevelSteps.h"
 #include "splinta/model/SetOfAxes.h"
 #include "splinta/plugin/HostOps.h"
 #include "splinta/plugin/Refresh.h"
@@ -37,12 +38,13 @@ int ApplyExplosion(CSetOfAxes& axes, int s, EntityAction action, void* context)
             if (!axis.m_active)
                 continue;
             const std::vector<int>& parentOf = parents[static_cast<std::size_t>(a)];
+            const CLevelSteps levels(axis);
             for (int i = 0; i < axis.m_entities.GetSize(); ++i) {
                 CExplodingEntity& e = axis.m_entities[i];
                 if (e.m_animIndex < 0 || e.m_groupParent != groupParents)
                     continue;
-                MatrixRecord_t* t =
-                    ComputeTransformAt(axis, i, parentOf[static_cast<std::size_t>(i)], s, false);
+                MatrixRecord_t* t = ComputeTransformAt(axis, i, parentOf[static_cast<std::size_t>(i)],
+                                                       levels.At(e.m_percentage, s), false);
                 if (ReadEntity(e.m_handle, &record, buffer.data(), kExplosionDataBufferSize, &placement) == 0)
                     continue;
                 e.m_handle = action(&record, t, context);

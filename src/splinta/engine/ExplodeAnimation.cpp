@@ -1,4 +1,5 @@
 #include "splinta/engine/ExplodeAnimation.h"
+#include "splinta/engine/LevelSteps.h"
 
 #include "splinta/engine/ApplyExplosion.h"
 #include "splinta/engine/ExplosionComputation.h"
@@ -257,6 +258,7 @@ void CExplodeAnimation::PrepareAnimation()
             if (!axis.m_active)
                 continue;
             const CSetOfExplodingEntities& entities = axis.m_entities;
+            const CLevelSteps levels(axis);
             for (int i = 0; i < entities.GetSize(); ++i) {
                 const CExplodingEntity& e = entities[i];
                 if (e.m_animIndex < 0 || e.m_groupParent != groupParents)
@@ -270,6 +272,8 @@ void CExplodeAnimation::PrepareAnimation()
                 } else {
                     step.matrix = matrixFor(a, i);
                     step.computes = true;
+                    step.level = levels.Level(e.m_percentage);
+                    step.levels = levels.Count();
                     const int32_t path = pathOf[static_cast<std::size_t>(a)];
                     if (path >= 0) {
                         step.path = path;
@@ -303,11 +307,11 @@ uint32_t CExplodeAnimation::AnimationStep()
         m_sliderPercent = (m_sliderPercent + 1) % 100;
         m_dialog.SetSliderPosition(m_sliderPercent);
     }
-    const int s = m_sliderPercent;
     // Indexes were checked when the run was prepared.
     RunMatrix* const matrices = m_matrices.data();
     const PathRun* const paths = m_paths.data();
     for (const StepEntry& step : m_steps) {
+        const int s = CLevelSteps::AtLevel(step.level, step.levels, m_sliderPercent);
         MatrixRecord_t& m = matrices[step.matrix].record;
         double* const row3 = m.m_elements + 12; // the row convention's translation
         if (step.path >= 0) {

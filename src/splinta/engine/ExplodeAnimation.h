@@ -114,7 +114,8 @@ private:
         uint32_t matrix; // index into m_matrices
         int32_t path;    // index into m_paths when the entity moves along a path, else -1
         bool computes;
-        DisplacementTerms terms; // for a path: share holds the entity's percentage
+        DisplacementTerms terms;   // for a path: share holds the entity's percentage
+        int level = 0, levels = 1; // its level of its axis's, when levels move one after another
     };
     struct PathRun {
         const CZorvPolyLine* polyline;

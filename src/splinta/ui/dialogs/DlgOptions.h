@@ -1,6 +1,7 @@
 #pragma once
-// CDlgOptions: the two highlight colours in a list. It edits the caller's records through the
-// list's working copy: OK writes the copy back, Cancel leaves the records as they were.
+// CDlgOptions: the two highlight colours in a list, and whether an axis's levels move one after
+// another. It edits the caller's records through the list's working copy: OK writes the copy back
+// (and the check box to the profile), Cancel leaves both as they were.
 //
 // The main dialog's "Options" button: the axes grid drops its current axis, then
 //     EditColourOptions(this, m_colourOptions, [&] { ...highlight the current axis and entity again... });
@@ -17,6 +18,8 @@ class CDlgOptions : public fw::CDialog {
 public:
     static constexpr int kGridPlaceholder = 3018;
     static constexpr int kGroupBox = 3019;
+    // "Move levels one after another" (LevelSteps.h): written to the profile on OK.
+    static constexpr int kLevelsInTurn = 3027;
 
     explicit CDlgOptions(CColourData* options, fw::CWnd* parent = nullptr);
 

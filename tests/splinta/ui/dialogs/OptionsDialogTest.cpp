@@ -3,6 +3,7 @@
 
 #include "platform/framework/MessageBox.h"
 #include "platform/gridkit/UGCell.h"
+#include "splinta/engine/LevelSteps.h"
 #include "splinta/ui/dialogs/DlgOptions.h"
 
 #include <optional>
@@ -156,4 +157,38 @@ TEST_F(OptionsTest, AColourTheHostCannotNameShowsWhite)
     EXPECT_EQ(options[kColourAxis].m_rgb, 0x00FFFFFFu);
     EXPECT_EQ(options[kColourEntity].m_rgb, Rgb(1));
     EXPECT_NE(Rgb(1), 0x00FFFFFFu);
+}
+
+TEST_F(OptionsTest, LevelsOneAfterAnotherIsOffAtFirstAndOkAloneStoresTheCheckBox)
+{
+    EXPECT_FALSE(LevelsOneAfterAnother()) << "off in a fresh profile: every level moves at once";
+    const struct {
+        const char* what;
+        bool click;  // the check box is clicked
+        int button;  // how the dialog is left
+        bool stored; // the profile's value afterwards
+    } cases[] = {
+        {"checked, OK", true, fw::IDOK, true},
+        {"unchecked, Cancel", true, fw::IDCANCEL, true},
+        {"unchanged, OK", false, fw::IDOK, true},
+        {"unchecked, OK", true, fw::IDOK, false},
+    };
+    CColourData options[kColourOptionCount];
+    LoadColourOptions(options);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fw::TestResponder responder;
+        bool shown = !c.stored;
+        responder.QueueDialogAction([&](fw::CDialog& d) {
+            shown = d.IsDlgButtonChecked(CDlgOptions::kLevelsInTurn) != 0;
+            if (c.click)
+                Click(d, CDlgOptions::kLevelsInTurn);
+            Click(d, c.button);
+        });
+        const bool before = LevelsOneAfterAnother();
+        EditColourOptions(nullptr, options, nullptr);
+        EXPECT_EQ(shown, before) << "the dialog shows the stored value";
+        EXPECT_EQ(LevelsOneAfterAnother(), c.stored);
+        EXPECT_EQ(Profile("LevelsOneAfterAnother"), c.stored ? 1 : 0);
+    }
 }
