@@ -5,8 +5,12 @@
 
 #include "host/app/CadActions.h"
 #include "host/app/CommandLine.h"
+#include "host/app/Film.h"
+#include "host/app/Framing.h"
 #include "host/app/HeadlessOutput.h"
+#include "host/app/ImageExport.h"
 #include "host/app/ModuleDriver.h"
+#include "host/app/ViewProjection.h"
 #include "host/cad/CadImport.h"
 #include "host/core/DrawnState.h"
 
@@ -198,6 +202,10 @@ TEST(DrawnStateCommandLine, StateAndVariationOptions)
         {{"a.prt", "--export-image", "a.png", "--state", "5%"}, false, -1, "", "0 to 100"},
         {{"a.prt", "--export-image", "a.png", "--variation"}, false, -1, "", "--variation needs"},
         {{"a.prt", "--state", "50"}, false, -1, "", "go with --export-image"},
+        {{"a.prt", "--record", "a.mp4", "--state", "60", "--seconds", "2.5"}, true, 60, "", ""},
+        {{"a.prt", "--record", "a.mp4", "--seconds", "0"}, false, -1, "", "--seconds needs"},
+        {{"a.prt", "--record", "a.mp4", "--orbit", "quarter"}, false, -1, "", "--orbit needs"},
+        {{"a.prt", "--export-image", "a.png", "--background", "pink"}, false, -1, "", "white, transparent or gradient"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back());
@@ -212,4 +220,140 @@ TEST(DrawnStateCommandLine, StateAndVariationOptions)
         EXPECT_EQ(cl.variation, c.variation);
         EXPECT_TRUE(cl.runCommand) << "the module computes the state";
     }
+}
+
+namespace {
+
+// Every point inside the picture of that size seen from the camera, at least `margin` pixels
+// from each side; the smallest distance found.
+double Inside(const std::vector<Vec3>& points, const Camera& camera, QSize size)
+{
+    const ViewProjection p(camera, size.width(), size.height());
+    double least = 1e300;
+    for (const Vec3& q : points) {
+        double x, y, depth;
+        if (!p.Project(q, x, y, depth))
+            return -1;
+        least = std::min({least, x, y, size.width() - x, size.height() - y});
+    }
+    return least;
+}
+
+// Rows and columns along the picture's border that hold anything but the background.
+bool BorderIsBlank(const QImage& picture, int band)
+{
+    const QRgb blank = picture.pixel(0, 0);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if ((x < band || y < band || x >= picture.width() - band || y >= picture.height() - band) &&
+                picture.pixel(x, y) != blank)
+                return false;
+    return true;
+}
+
+} // namespace
+
+TEST_F(DrawnStateTest, APictureFramesWhatIsDrawnWithAMargin)
+{
+    Host& host = Window().GetHost();
+    DrawingView& view = Window().View();
+    // The view's camera is left far off, so that only the framing can bring the bodies in.
+    host.GetDrawing().GetCamera().height = 30;
+    const struct {
+        const char* what;
+        bool workView;
+        QSize size;
+    } cases[] = {
+        {"the state at 100 %, wide", false, {400, 200}},
+        {"the state at 100 %, tall", false, {200, 400}},
+        {"the work view", true, {320, 240}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Vec3> drawn;
+        Camera used;
+        bool written = false;
+        std::string error;
+        const auto exportNow = [&] {
+            drawn = DrawnPoints(host, view.ShownWorkView());
+            ImageExportOptions options(c.size);
+            options.fit = true;
+            options.cameraUsed = &used;
+            written = ExportImage(host, view, File("framed.png"), options, &error);
+        };
+        if (c.workView) {
+            view.ShowWorkView("Explosion", "Explosion-View-1");
+            exportNow();
+            view.ShowModel();
+        } else {
+            ASSERT_TRUE(HoldRunAt(host, 100, exportNow, &error, &Window())) << error;
+        }
+        ASSERT_TRUE(written) << error;
+        ASSERT_FALSE(drawn.empty());
+        const double margin = std::min(c.size.width(), c.size.height()) / 12.0;
+        EXPECT_GE(Inside(drawn, used, c.size), margin * 0.99) << "every body inside, a margin left";
+        const QImage picture(QString::fromStdString(File("framed.png")));
+        ASSERT_EQ(picture.size(), c.size);
+        EXPECT_TRUE(BorderIsBlank(picture, static_cast<int>(margin * 0.9)));
+    }
+}
+
+TEST_F(DrawnStateTest, EveryFrameOfAFilmKeepsEveryBodyInside)
+{
+    // The film's frames: their states and cameras, checked point by point; and the pictures of a
+    // PNG sequence, whose borders stay blank.
+    const struct {
+        const char* what;
+        double orbit;
+        bool assemble;
+        QSize size;
+    } cases[] = {
+        {"still camera", 0, false, {160, 90}},
+        {"half a turn, and back to the assembly", 180, true, {90, 160}},
+    };
+    RunTrack track;
+    std::string error;
+    ASSERT_TRUE(TrackRun(Window(), 100, track, &error)) << error;
+    ASSERT_EQ(track.states.size(), 101u);
+    EXPECT_FALSE(Window().GetHost().InDynamicLoop());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FilmOptions options;
+        options.size = c.size;
+        options.framesPerSecond = 10;
+        options.seconds = 2;
+        options.orbitDegrees = c.orbit;
+        options.assemble = c.assemble;
+        const auto plan =
+            PlanFilm(options, Window().GetHost().GetDrawing().GetCamera(), TrackPoints(Window(), track));
+        ASSERT_GT(plan.size(), 20u);
+        EXPECT_EQ(plan.front().percent, 0);
+        EXPECT_EQ(plan.back().percent, c.assemble ? 0.0 : 100.0) << "ends assembled or exploded";
+        double maximum = 0;
+        const double margin = std::min(c.size.width(), c.size.height()) / 12.0;
+        for (size_t i = 0; i < plan.size(); ++i) {
+            maximum = std::max(maximum, plan[i].percent);
+            const DrawnState state = track.At(plan[i].percent);
+            EXPECT_GE(Inside(DrawnPoints(Window().GetHost(), nullptr, &state), plan[i].camera, c.size),
+                      margin * 0.99)
+                << "frame " << i << " at " << plan[i].percent << " %";
+        }
+        EXPECT_EQ(maximum, 100);
+    }
+
+    CommandLine cl;
+    ASSERT_TRUE(CommandLine::Parse(
+        {"--record", File("film.png"), "--size", "120x90", "--fps", "8", "--seconds", "1", "--orbit", "90"},
+        cl, &error));
+    ASSERT_EQ(RecordHeadless(Window(), cl), 0);
+    int frames = 0;
+    for (;; ++frames) {
+        char name[32];
+        std::snprintf(name, sizeof name, "film-%04d.png", frames + 1);
+        const QImage frame(QString::fromStdString(File(name)));
+        if (frame.isNull())
+            break;
+        EXPECT_TRUE(BorderIsBlank(frame, 5)) << name;
+    }
+    EXPECT_EQ(frames, 4 + 9 + 8) << "held, travelled, held";
 }

@@ -352,18 +352,18 @@ TEST_F(ModuleRunTest, TheViewDrawsTheExplodeLinesOfTheRunWhileTheDrawingSaysSo)
     EXPECT_TRUE(Window().IsModified()) << "saved with the drawing";
 }
 
-TEST_F(ModuleRunTest, AHeadlessRecordingIsOneCycleOfTheRunAtTheAskedSize)
+TEST_F(ModuleRunTest, AHeadlessRecordingIsTheWholeExplosionAtTheAskedSizeAndPace)
 {
     std::string error;
     CommandLine cl;
-    ASSERT_TRUE(CommandLine::Parse(
-        {"--record", File("run.mp4"), "--size", "96x72", "--fps", "25", "--view", "Explosion-View-1"}, cl,
-        &error))
+    ASSERT_TRUE(CommandLine::Parse({"--record", File("run.mp4"), "--size", "96x72", "--fps", "25",
+                                    "--seconds", "2", "--view", "Explosion-View-1"},
+                                   cl, &error))
         << error;
     EXPECT_EQ(RecordHeadless(Window(), cl), 0);
     const Decoded d = Decode(File("run.mp4"));
     EXPECT_EQ(d.error, "");
-    EXPECT_EQ(d.frames, 100) << "0 to 99 %";
+    EXPECT_EQ(d.frames, 13 + 51 + 25) << "half a second at rest, 0 to 100 % in two seconds, a second held";
     EXPECT_EQ(QSize(d.width, d.height), QSize(96, 72));
     EXPECT_FALSE(Window().GetHost().InDynamicLoop());
     EXPECT_FALSE(Window().IsModified()) << "the drawing is untouched (the camera aside)";

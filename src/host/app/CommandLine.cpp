@@ -11,6 +11,8 @@ const char* CommandLine::Usage()
            "                    [--size WIDTHxHEIGHT] [--view "
            "iso|front|back|left|right|top|bottom|WORKVIEW]\n"
            "                    [--fps N] [--state PERCENT] [--variation NAME]\n"
+           "                    [--background white|transparent|gradient] [--seconds S] [--orbit DEGREES]\n"
+           "                    [--assemble]\n"
            "                    [--export-gltf-animated OUT.glb] [--export-web OUT.html]\n"
            "                    [--export-svg OUT.svg] [--export-pdf OUT.pdf] [--export-bom OUT.csv]\n"
            "                    [--sheet A4|A3|A2|Letter|Tabloid] [--portrait] [--hidden-lines dashed|off]\n"
@@ -75,6 +77,22 @@ bool CommandLine::Parse(const std::vector<std::string>& args, CommandLine& out, 
             if (!value(out.variation) || out.variation.empty())
                 return fail("--variation needs the name of a variation of the module's data");
             out.runCommand = true;
+        } else if (a == "--background") {
+            if (!value(out.background) || (out.background != "white" && out.background != "transparent" &&
+                                           out.background != "gradient"))
+                return fail("--background needs white, transparent or gradient");
+        } else if (a == "--seconds" || a == "--orbit") {
+            std::string text;
+            double number = 0;
+            char tail = 0;
+            const bool seconds = a == "--seconds";
+            if (!value(text) || std::sscanf(text.c_str(), "%lf%c", &number, &tail) != 1 ||
+                !(seconds ? number > 0 && number <= 600 : number >= -3600 && number <= 3600))
+                return fail(seconds ? "--seconds needs the travel's length in seconds, up to 600"
+                                    : "--orbit needs the turn in degrees, -3600 to 3600");
+            (seconds ? out.seconds : out.orbitDegrees) = number;
+        } else if (a == "--assemble") {
+            out.assemble = true;
         } else if (a == "--run-command") {
             out.runCommand = true;
         } else if (a == "--size") {
@@ -100,8 +118,6 @@ bool CommandLine::Parse(const std::vector<std::string>& args, CommandLine& out, 
     if ((out.state || !out.variation.empty()) && out.exportImage.empty() && out.record.empty() &&
         !out.output.Any())
         return fail("--state and --variation go with --export-image, --record or the explosion's exports");
-    if (out.state && !out.record.empty())
-        return fail("--state goes with --export-image (a film shows the whole run)");
     return true;
 }
 

@@ -131,10 +131,30 @@ QImage DrawingView::RenderToImage(QSize size, bool transparentBackground)
     return RenderToImage(size, transparentBackground, ShownWorkView());
 }
 
-QImage DrawingView::RenderToImage(QSize size, bool transparentBackground, const WorkView* picture)
+QImage DrawingView::RenderToImage(QSize size, bool transparentBackground, const WorkView* picture,
+                                  const DrawnState* state, const Camera* camera,
+                                  const std::vector<OverlayPolyline>* lines)
 {
     Rendered(); // the camera and marks of the view as it stands
-    return m_renderer->RenderToImage(m_host, size, transparentBackground, picture);
+    // What the picture shows instead steps in for it and goes again afterwards.
+    Camera& drawingCamera = m_host.GetDrawing().GetCamera();
+    const Camera keptCamera = drawingCamera;
+    const std::vector<OverlayPolyline> keptLines = m_renderer->OverlayPolylines();
+    if (camera) {
+        if (picture)
+            m_renderer->SetWorkViewCamera(*camera);
+        else
+            drawingCamera = *camera;
+    }
+    if (lines)
+        m_renderer->SetOverlayPolylines(*lines);
+    m_renderer->SetDrawnState(state);
+    QImage image = m_renderer->RenderToImage(m_host, size, transparentBackground, picture);
+    m_renderer->SetDrawnState(nullptr);
+    m_renderer->SetOverlayPolylines(keptLines);
+    m_renderer->SetWorkViewCamera(m_workCamera);
+    drawingCamera = keptCamera;
+    return image;
 }
 
 void DrawingView::paintEvent(QPaintEvent*)

@@ -34,8 +34,12 @@ public:
     // overlay lines of the view, without the preselection and the axis triad. Null when the size is
     // out of range.
     QImage RenderToImage(QSize size, bool transparentBackground);
-    // The same with another picture than the one shown: a work view's (nullptr: the model).
-    QImage RenderToImage(QSize size, bool transparentBackground, const WorkView* picture);
+    // The same with another picture than the one shown: a work view's (nullptr: the model); and,
+    // where given, other placements, another camera and other overlay lines than the view's.
+    QImage RenderToImage(QSize size, bool transparentBackground, const WorkView* picture,
+                         const DrawnState* state = nullptr, const Camera* camera = nullptr,
+                         const std::vector<OverlayPolyline>* lines = nullptr);
+    Host& GetHost() const { return m_host; }
 
     // What the user sees at a pixel of the widget.
     uint32_t EntityAt(QPoint pixel, int radius = 4);

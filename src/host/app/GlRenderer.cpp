@@ -603,6 +603,8 @@ void GlRenderer::Build(const Host& host, int fullWidth, int fullHeight, int x, i
     sink.id = 0;
     for (const OverlayPolyline& line : m_overlay) {
         double phase = 0;
+        // A wider line (a picture rendered larger) gets longer dashes.
+        const double dashScale = std::max(line.width / 2, 1);
         for (size_t i = 1; i < line.points.size(); ++i) {
             const Vec3 &a = line.points[i - 1], &b = line.points[i];
             double ax, ay, ad, bx, by, bd;
@@ -617,10 +619,11 @@ void GlRenderer::Build(const Host& host, int fullWidth, int fullHeight, int x, i
                 continue;
             }
             for (double s = 0; s < length;) {
-                double inPeriod = std::fmod(phase + s, DashPeriod);
-                double step = inPeriod < DashOn ? DashOn - inPeriod : DashPeriod - inPeriod;
+                double inPeriod = std::fmod(phase + s, DashPeriod * dashScale);
+                double step = inPeriod < DashOn * dashScale ? DashOn * dashScale - inPeriod
+                                                            : DashPeriod * dashScale - inPeriod;
                 double e = std::min(length, s + step);
-                if (inPeriod < DashOn) {
+                if (inPeriod < DashOn * dashScale) {
                     m_dashes.push_back(sink.Vertex(a + (b - a) * (s / length), line.rgb));
                     m_dashes.push_back(sink.Vertex(a + (b - a) * (e / length), line.rgb));
                 }

@@ -1,6 +1,6 @@
 #include "host/app/HeadlessOutput.h"
 
-#include "host/app/AnimationRecorder.h"
+#include "host/app/Film.h"
 #include "host/app/HostWindow.h"
 #include "host/app/ImageExport.h"
 #include "host/app/ModuleDriver.h"
@@ -16,6 +16,13 @@ namespace {
 QSize AskedSize(HostWindow& window, const CommandLine& cl)
 {
     return cl.sizeGiven ? QSize(cl.width, cl.height) : window.View().size();
+}
+
+Background BackgroundNamed(const std::string& name)
+{
+    return name == "transparent" ? Background::Transparent
+           : name == "gradient"  ? Background::Gradient
+                                 : Background::White;
 }
 
 int Failed(const std::string& message)
@@ -60,6 +67,8 @@ int ExportImageHeadless(HostWindow& window, const CommandLine& cl)
             return 1;
         ImageExportOptions options;
         options.size = AskedSize(window, cl);
+        options.look.background = BackgroundNamed(cl.background);
+        options.fit = true;
         if (!ExportImage(window.GetHost(), window.View(), cl.exportImage, options, &error))
             return Failed(error);
         std::printf("image %s: %dx%d\n", cl.exportImage.c_str(), options.size.width(), options.size.height());
@@ -82,37 +91,19 @@ int RecordHeadless(HostWindow& window, const CommandLine& cl)
         return Failed(error);
     if (!ApplyCommandLineView(window, cl, false))
         return 1;
-    QPushButton* play = ModuleButton(">", &window);
-    QPushButton* stop = ModuleButton("Stop", &window);
-    if (!play || !stop)
-        return Failed("the module's dialog with its play and stop buttons is not open");
-
-    AnimationRecorder recorder(window.GetHost(), window.View());
-    AnimationRecorder::Options options;
+    FilmOptions options;
     options.path = cl.record;
     options.size = AskedSize(window, cl);
     options.framesPerSecond = cl.framesPerSecond;
-    bool written = false;
+    options.seconds = cl.seconds;
+    options.orbitDegrees = cl.orbitDegrees;
+    options.assemble = cl.assemble;
+    options.endPercent = cl.state.value_or(100);
+    options.look.background = BackgroundNamed(cl.background);
     int frames = 0;
-    QString text;
-    QObject::connect(&recorder, &AnimationRecorder::Progress, [&](int n, int) { frames = n; });
-    QObject::connect(&recorder, &AnimationRecorder::Finished, [&](bool ok, const QString& t) {
-        written = ok;
-        text = t;
-        // The cycle is recorded: the run ends at its next step, as if the user pressed Stop.
-        QMetaObject::invokeMethod(stop, "click", Qt::QueuedConnection);
-    });
-    if (!recorder.Arm(options, &error))
+    if (!MakeFilm(
+            window, options, [&](int done, int) { return ++frames, done > 0; }, &error))
         return Failed(error);
-    // A module that never stops ends anyway, a little after the frames are taken.
-    window.GetHost().SetDynamicStepLimit(options.frames + 50);
-    play->click(); // the whole run happens in here
-    QCoreApplication::processEvents();
-    if (recorder.Armed())
-        recorder.Cancel(); // the run ended before the recording did anything more
-    if (!written)
-        return Failed(text.isEmpty() ? "the run ended before a frame was drawn"
-                                     : text.toLocal8Bit().toStdString());
     std::printf("recorded %s: %d frames, %dx%d at %d a second\n", cl.record.c_str(), frames,
                 options.size.width(), options.size.height(), options.framesPerSecond);
     return 0;

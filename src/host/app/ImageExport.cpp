@@ -5,9 +5,11 @@
 #include "host/app/DrawingView.h"
 #include "host/app/ExplodeLineOverlay.h"
 #include "host/app/FrameSink.h"
+#include "host/app/Framing.h"
 #include "host/app/StandardViews.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -37,21 +39,22 @@ bool ExportImage(Host& host, DrawingView& view, const std::string& path, const I
         size.height() > Renderer::MaxImageSide)
         return fail("a picture is 1 to " + std::to_string(Renderer::MaxImageSide) + " pixels a side");
 
-    // Dark explode lines over a light page; the view's own colour comes back afterwards.
-    SetExplodeLineColour(host, view, ExplodeLinePrintColour);
-    QImage picture = view.RenderToImage(size, true);
-    SetExplodeLineColour(host, view, ExplodeLineColour);
+    PictureLook look = options.look;
+    if (options.transparent)
+        look.background = Background::Transparent;
+    PictureContent content;
+    content.workView = view.ShownWorkView();
+    Camera camera = view.ViewedCamera();
+    if (options.fit)
+        FitCamera(camera, DrawnPoints(host, content.workView), double(size.width()) / size.height(),
+                  look.margin);
+    content.camera = &camera;
+    if (options.cameraUsed)
+        *options.cameraUsed = camera;
+    QImage picture = RenderPicture(view, size, look, content);
     if (picture.isNull())
         return fail("not enough memory for a picture of " + std::to_string(size.width()) + " x " +
                     std::to_string(size.height()));
-    if (!options.transparent) {
-        QImage page(size, QImage::Format_RGB32);
-        page.fill(Qt::white);
-        QPainter painter(&page);
-        painter.drawImage(0, 0, picture);
-        painter.end();
-        picture = std::move(page);
-    }
 
     FileSet set;
     if (!set.Begin(path, error))
@@ -101,17 +104,22 @@ bool ExportImageInteractively(Host& host, DrawingView& view, QWidget* parent, co
             box->setRange(16, Renderer::MaxImageSide);
         width->setValue(view.width());
         height->setValue(view.height());
-        auto* transparent = new QCheckBox(QObject::tr("Transparent background (else white)"), &dialog);
+        auto* background = new QComboBox(&dialog);
+        background->addItems({QObject::tr("White"), QObject::tr("Transparent"), QObject::tr("Gradient")});
+        auto* fit = new QCheckBox(QObject::tr("Fit what is drawn into the picture"), &dialog);
+        fit->setChecked(view.ShownWorkView() != nullptr); // a work view's picture is centred
         form->addRow(QObject::tr("Width (pixels)"), width);
         form->addRow(QObject::tr("Height (pixels)"), height);
-        form->addRow(transparent);
+        form->addRow(QObject::tr("Background"), background);
+        form->addRow(fit);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
         QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
         QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
         form->addRow(buttons);
         accepted = dialog.exec() == QDialog::Accepted;
         options.size = QSize(width->value(), height->value());
-        options.transparent = transparent->isChecked();
+        options.look.background = static_cast<Background>(background->currentIndex());
+        options.fit = fit->isChecked();
     });
     if (!accepted) {
         if (error)

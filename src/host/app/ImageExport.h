@@ -1,7 +1,12 @@
 // File > Export > Image and --export-image: the view's picture as a PNG file at any size up to
-// 8192 px a side, on white or on nothing (transparent), explode lines dark as on paper. The file
-// is written under a temporary name and renamed when complete, so a failed export leaves nothing.
+// 8192 px a side, in a look (PictureLook.h: anti-aliased, white, transparent or gradient, explode
+// lines dark as on paper), framed where asked: what is drawn fitted into the picture with a margin.
+// The file is written under a temporary name and renamed when complete, so a failed export leaves
+// nothing.
 #pragma once
+
+#include "host/app/PictureLook.h"
+#include "host/core/Views.h"
 
 #include <QSize>
 #include <QString>
@@ -16,8 +21,12 @@ class Host;
 struct Camera;
 
 struct ImageExportOptions {
+    ImageExportOptions(QSize size = {}, bool transparent = false) : size(size), transparent(transparent) {}
     QSize size;               // empty: the view's size
-    bool transparent = false; // else white
+    bool transparent = false; // else the look's background
+    PictureLook look;
+    bool fit = false;             // frame what is drawn (the run's state, a work view) in the picture
+    Camera* cameraUsed = nullptr; // where given, receives the camera the picture was seen from
 };
 
 // false with a message naming the file and the reason.

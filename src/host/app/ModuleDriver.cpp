@@ -63,46 +63,71 @@ bool SelectVariation(const std::string& name, std::string* error, const QWidget*
 bool HoldRunAt(Host& host, int percent, const std::function<void()>& held, std::string* error,
                const QWidget* except)
 {
+    return WalkRun(
+        host, {percent}, [&](int) { held(); }, error, except);
+}
+
+bool WalkRun(Host& host, const std::vector<int>& percents, const std::function<void(int percent)>& visit,
+             std::string* error, const QWidget* except)
+{
     QWidget* dialog = ModuleDialog(except);
     auto* slider = dialog ? dialog->findChild<QSlider*>(SliderId) : nullptr;
     if (!slider) {
         *error = "the module's dialog with its slider is not open";
         return false;
     }
-    if (percent < 0 || percent > 100) {
-        *error = "a state is a percentage from 0 to 100";
-        return false;
-    }
-    enum class Phase { Starting, Moved, Done } phase = Phase::Starting;
-    int movedAt = 0;
+    for (int percent : percents)
+        if (percent < 0 || percent > 100) {
+            *error = "a state is a percentage from 0 to 100";
+            return false;
+        }
+    if (percents.empty())
+        return true;
+    size_t next = 0;  // the percentage to go to
+    int movedAt = -1; // the step at which the slider was moved there (-1: not yet)
+    bool done = false;
     QTimer drive;
     QObject::connect(&drive, &QTimer::timeout, [&] {
-        if (!host.InDynamicLoop())
+        if (!host.InDynamicLoop() || done)
             return;
-        if (phase == Phase::Starting) {
-            slider->setSliderPosition(percent); // thumb track: the run takes the percentage
-            slider->setSliderDown(false);       // and holds it
-            movedAt = host.GetCounters().steps;
-            phase = Phase::Moved;
-        } else if (phase == Phase::Moved && host.GetCounters().steps >= movedAt + 2) {
-            phase = Phase::Done;
-            drive.stop();
-            held();
-            if (QPushButton* stop = ModuleButton("Stop", except))
-                stop->click();
+        const int steps = host.GetCounters().steps;
+        if (movedAt >= 0) {
+            // The step after the move has drawn the percentage.
+            if (steps < movedAt + 1)
+                return;
+            visit(percents[next]);
+            if (++next == percents.size()) {
+                done = true;
+                drive.stop();
+                slider->setSliderDown(false);
+                if (QPushButton* stop = ModuleButton("Stop", except))
+                    stop->click();
+                return;
+            }
         }
+        // A drag message: the paused run takes the percentage at its next step.
+        if (slider->sliderPosition() == percents[next])
+            emit slider->sliderMoved(percents[next]);
+        else
+            slider->setSliderPosition(percents[next]);
+        movedAt = steps;
     });
     drive.start(0);
     const int limitHits = host.GetCounters().stepLimitHits;
     const int limit = host.DynamicStepLimit();
-    host.SetDynamicStepLimit(limit > 0 ? std::min(limit, StepsAllowed) : StepsAllowed);
-    // The first move starts the run (paused at 0); the one at the first step is the percentage.
+    const int allowed = StepsAllowed + 4 * static_cast<int>(percents.size());
+    host.SetDynamicStepLimit(limit > 0 ? std::max(limit, allowed) : allowed);
+    // The first move starts the run (paused at 0); the following ones, at its steps, go through
+    // the percentages.
     slider->setSliderDown(true);
-    slider->setSliderPosition(percent == 1 ? 2 : 1);
+    slider->setSliderPosition(slider->sliderPosition() == 1 ? 2 : 1);
+    if (slider->isSliderDown())
+        slider->setSliderDown(false);
     host.SetDynamicStepLimit(limit);
     QCoreApplication::processEvents();
-    if (phase != Phase::Done || host.GetCounters().stepLimitHits != limitHits) {
-        *error = "the module's run did not come to " + std::to_string(percent) + " %";
+    if (!done || host.GetCounters().stepLimitHits != limitHits) {
+        *error = "the module's run did not come to " +
+                 std::to_string(percents[std::min(next, percents.size() - 1)]) + " %";
         return false;
     }
     return true;

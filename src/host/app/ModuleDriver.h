@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class QPushButton;
 class QString;
@@ -27,5 +28,8 @@ bool SelectVariation(const std::string& name, std::string* error, const QWidget*
 // the dialog has no slider or the run did not come to the percentage.
 bool HoldRunAt(Host& host, int percent, const std::function<void()>& held, std::string* error,
                const QWidget* except = nullptr);
+// The same through several percentages in one run: visit runs at each once a step has drawn it.
+bool WalkRun(Host& host, const std::vector<int>& percents, const std::function<void(int percent)>& visit,
+             std::string* error, const QWidget* except = nullptr);
 
 } // namespace ostrana

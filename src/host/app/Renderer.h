@@ -27,6 +27,8 @@ struct OverlayPolyline {
     std::vector<Vec3> points;
     uint32_t rgb = 0x101010; // 0xRRGGBB
     bool dashed = true;
+    int width = 1;        // pixels; the dashes grow with it
+    bool inFront = false; // else hidden behind what is nearer
 };
 
 class Renderer {

@@ -106,7 +106,10 @@ void SceneRenderer::RenderPart(const Host& host, const Frame& frame, const WorkV
     DrawOutlines();
     for (const OverlayPolyline& line : m_overlay) {
         int phase = 0;
-        DrawPolyline(line.points, line.rgb, 0, 1, false, line.dashed ? &phase : nullptr);
+        m_overlayFront = line.inFront;
+        DrawPolyline(line.points, line.rgb, 0, std::max(line.width, 1), false,
+                     line.dashed ? &phase : nullptr);
+        m_overlayFront = false;
     }
 
     if (!m_labels.empty() || (m_triad && frame.forView)) {
@@ -336,17 +339,20 @@ void SceneRenderer::DrawSegment(const Vec3& a, const Vec3& b, uint32_t rgb, uint
     double sz = z0 + (z1 - z0) * t0, ez = z0 + (z1 - z0) * t1;
     int steps = std::max(1, static_cast<int>(std::ceil(std::max(std::fabs(ex - sx), std::fabs(ey - sy)))));
     bool steep = std::fabs(ey - sy) > std::fabs(ex - sx);
-    constexpr int DashOn = 6, DashPeriod = 10; // pixels
+    // Pixels; a wider line gets longer dashes, so that a picture rendered larger looks the same.
+    const int dashOn = 6 * std::max(width / 2, 1), dashPeriod = 10 * std::max(width / 2, 1);
     for (int i = 0; i <= steps; ++i) {
-        if (dash && (*dash)++ % DashPeriod >= DashOn)
+        if (dash && (*dash)++ % dashPeriod >= dashOn)
             continue;
         double t = double(i) / steps;
         int px = static_cast<int>(std::floor(sx + (ex - sx) * t));
         int py = static_cast<int>(std::floor(sy + (ey - sy) * t));
-        float depth = static_cast<float>(sz + (ez - sz) * t) - m_lineBias;
-        PlotPixel(px, py, depth, rgb, id, writeDepth);
-        if (width > 1)
-            PlotPixel(steep ? px + 1 : px, steep ? py : py + 1, depth, rgb, id, writeDepth);
+        float depth = m_overlayFront ? -std::numeric_limits<float>::max()
+                                     : static_cast<float>(sz + (ez - sz) * t) - m_lineBias;
+        for (int w = 0; w < width; ++w) {
+            const int across = w - (width - 1) / 2;
+            PlotPixel(steep ? px + across : px, steep ? py : py + across, depth, rgb, id, writeDepth);
+        }
     }
 }
 

@@ -69,6 +69,7 @@ private:
     };
     std::vector<Label> m_labels;
     std::shared_ptr<MeshCache> m_meshes = std::make_shared<MeshCache>();
+    bool m_overlayFront = false; // the overlay line being drawn goes in front of everything
 };
 
 } // namespace ostrana
