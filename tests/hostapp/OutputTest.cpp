@@ -472,6 +472,36 @@ TEST_F(ModuleRunTest, ThePictureAndTheFilmComeOutOfTheExportMenu)
     EXPECT_EQ(QSize(d.width, d.height), QSize(64, 48));
 }
 
+TEST_F(ModuleRunTest, AFilmOfTheExplosionComesOutOfTheExportMenuAndSaysWhereItWrote)
+{
+    testing::internal::CaptureStdout();
+    {
+        DialogAnswers answers(File("menu-film.webm"), {64, 48, 10});
+        ExportAction(Window(), "&Film of the Explosion...")->trigger();
+        EXPECT_GE(answers.answered, 2) << "the file, then size, pace and length";
+    }
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("Wrote " + File("menu-film.webm")), std::string::npos) << said;
+    const Decoded d = Decode(File("menu-film.webm"));
+    EXPECT_EQ(d.error, "");
+    EXPECT_EQ(d.frames, 5 + 41 + 10) << "half a second at rest, four seconds out, a second held";
+    EXPECT_EQ(QSize(d.width, d.height), QSize(64, 48));
+    EXPECT_FALSE(Window().GetHost().InDynamicLoop());
+
+    // During a run the film is refused with the reason, and nothing is asked.
+    QObject::connect(&Window().View(), &DrawingView::FrameDrawn, &Window(), [&] {
+        if (Window().GetHost().GetCounters().steps == 3) {
+            testing::internal::CaptureStderr();
+            ExportAction(Window(), "&Film of the Explosion...")->trigger();
+            const std::string why = testing::internal::GetCapturedStderr();
+            EXPECT_NE(why.find("stop the run"), std::string::npos) << why;
+            Button("Stop")->click();
+        }
+    });
+    Button(">")->click();
+    EXPECT_FALSE(std::filesystem::exists(File("menu-film-2.webm")));
+}
+
 TEST(OutputCommandLine, ExportsAndTheirOptions)
 {
     const struct {

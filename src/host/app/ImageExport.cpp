@@ -83,7 +83,7 @@ bool TurnCamera(Camera& camera, const std::string& name)
 }
 
 bool ExportImageInteractively(Host& host, DrawingView& view, QWidget* parent, const QString& folder,
-                              std::string* error)
+                              std::string* error, std::string* written)
 {
     QString path;
     ImageExportOptions options;
@@ -126,6 +126,8 @@ bool ExportImageInteractively(Host& host, DrawingView& view, QWidget* parent, co
             error->clear();
         return false;
     }
+    if (written)
+        *written = path.toLocal8Bit().toStdString();
     return ExportImage(host, view, path.toLocal8Bit().toStdString(), options, error);
 }
 

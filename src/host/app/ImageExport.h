@@ -39,8 +39,9 @@ inline constexpr const char* StandardViewNames = "iso, front, back, left, right,
 bool TurnCamera(Camera& camera, const std::string& name);
 
 // The menu's dialog: asks for the file, the size and the background (the host's modal dialogs
-// bracketed for the modules), then exports. False when cancelled (error empty) or failed.
+// bracketed for the modules), then exports. False when cancelled (error empty) or failed; written
+// receives the file's path.
 bool ExportImageInteractively(Host& host, DrawingView& view, QWidget* parent, const QString& folder,
-                              std::string* error);
+                              std::string* error, std::string* written = nullptr);
 
 } // namespace ostrana
