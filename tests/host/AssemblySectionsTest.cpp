@@ -1,6 +1,7 @@
 // The drawing file's sections of imported assemblies: the tree and the parts' exact shapes survive
 // a save and a reload, shared shapes stay shared, older files open, malformed sections are refused.
 #include "host/core/DrawingFile.h"
+#include "support/LegacyDrawingJson.h"
 
 #include <functional>
 
@@ -40,14 +41,14 @@ std::unique_ptr<Drawing> Assembly()
 
 std::unique_ptr<Drawing> Reload(const std::string& text, std::string* error = nullptr)
 {
-    return DrawingFile::FromJson(text, error);
+    return DrawingFile::FromBytes(text, error);
 }
 
 } // namespace
 
 TEST(AssemblySections, TreeAndShapesSurviveSaveAndReload)
 {
-    auto d = Reload(DrawingFile::ToJson(*Assembly()));
+    auto d = Reload(DrawingFile::ToBytes(*Assembly()));
     ASSERT_TRUE(d);
     ASSERT_EQ(d->Assemblies().size(), 1u);
     const AssemblyNode& root = d->Assemblies()[0];
@@ -70,8 +71,11 @@ TEST(AssemblySections, TreeAndShapesSurviveSaveAndReload)
     EXPECT_EQ(std::string(h->shape->zlib.begin(), h->shape->zlib.end()), std::string("housing\0\xff", 9));
     EXPECT_EQ(h->shape->textSize, 9u);
 
-    json j = json::parse(DrawingFile::ToJson(*d));
-    EXPECT_EQ(j["shapes"].size(), 2u);
+    const std::string bytes = DrawingFile::ToBytes(*d);
+    const std::string bolt = "bolt shape";
+    const size_t first = bytes.find(bolt);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(bytes.find(bolt, first + 1), std::string::npos) << "the shared shape is stored once";
 }
 
 TEST(AssemblySections, BodiesGoneFromTheDrawingAreLeftOutOfTheTree)
@@ -80,14 +84,14 @@ TEST(AssemblySections, BodiesGoneFromTheDrawingAreLeftOutOfTheTree)
     const AssemblyNode& bolts = d->Assemblies()[0].children[0];
     d->Remove(d->BodyHandles(bolts)[0]);
     EXPECT_EQ(d->BodyHandles(bolts).size(), 1u);
-    auto again = Reload(DrawingFile::ToJson(*d));
+    auto again = Reload(DrawingFile::ToBytes(*d));
     ASSERT_TRUE(again);
     EXPECT_EQ(again->BodyHandles(again->Assemblies()[0].children[0]).size(), 1u);
 }
 
 TEST(AssemblySections, FilesWithoutTheSectionsOpenAsBefore)
 {
-    json j = json::parse(DrawingFile::ToJson(*Assembly()));
+    json j = json::parse(support::LegacyDrawingJson(*Assembly()));
     j.erase("shapes");
     j.erase("assemblies");
     std::string error;
@@ -123,7 +127,7 @@ TEST(AssemblySections, MalformedSectionsAreRefusedWithThePlace)
         {"shape twice", [](json& j) { j["shapes"][1]["bodies"][0] = 0; }, "the body has a shape already"},
         {"not a list", [](json& j) { j["assemblies"] = 5; }, "assemblies: expected a list"},
     };
-    const std::string good = DrawingFile::ToJson(*Assembly());
+    const std::string good = support::LegacyDrawingJson(*Assembly());
     for (const Case& c : cases) {
         json j = json::parse(good);
         c.spoil(j);

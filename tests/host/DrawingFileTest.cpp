@@ -2,9 +2,11 @@
 #include "HostTestSupport.h"
 
 #include "host/core/CodePage.h"
+#include "host/core/DrawingLimits.h"
 #include "host/core/Host.h"
 #include "host/core/SampleAssembly.h"
 #include "host/core/gate/Gate.h"
+#include "support/LegacyDrawingJson.h"
 
 #include <cmath>
 #include <csignal>
@@ -110,7 +112,7 @@ TEST_F(DrawingFiles, SavedDrawingReloadsWithFreshHandlesAndEverythingElseEqual)
     std::vector<uint32_t> before = d.Handles(), after = e.Handles();
     for (size_t i = 0; i < before.size(); ++i)
         EXPECT_NE(before[i], after[i]);
-    EXPECT_EQ(DrawingFile::ToJson(e), DrawingFile::ToJson(d)) << "nothing but the handles changed";
+    EXPECT_EQ(DrawingFile::ToBytes(e), DrawingFile::ToBytes(d)) << "nothing but the handles changed";
     ASSERT_EQ(e.Find(after[0])->appData.size(), 1u);
     EXPECT_EQ(e.Find(after[0])->appData[0].application, "Splinta") << "application data travel by name";
     EXPECT_EQ(e.FileName(), m_folder.File("gear.prt"));
@@ -124,8 +126,8 @@ TEST_F(DrawingFiles, InvalidFilesAreRefusedWithAMessageAndChangeNothing)
     Host host;
     host.GetDrawing().AddLine({0, 0}, {1, 1});
     ASSERT_EQ(host.SaveDrawing("good.prt"), SaveResult::Written);
-    const std::string good = ReadWhole("good.prt");
-    const std::string before = DrawingFile::ToJson(host.GetDrawing());
+    const std::string good = support::LegacyDrawingJson(host.GetDrawing()); // an older file's text
+    const std::string before = DrawingFile::ToBytes(host.GetDrawing());
 
     auto replace = [&](std::string text, const std::string& from, const std::string& to) {
         auto at = text.find(from);
@@ -163,17 +165,17 @@ TEST_F(DrawingFiles, InvalidFilesAreRefusedWithAMessageAndChangeNothing)
         EXPECT_FALSE(host.OpenDrawing("bad.prt", &error));
         EXPECT_NE(error.find("bad.prt"), std::string::npos) << error;
         EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
-        EXPECT_EQ(DrawingFile::ToJson(host.GetDrawing()), before);
+        EXPECT_EQ(DrawingFile::ToBytes(host.GetDrawing()), before);
         EXPECT_EQ(host.GetDrawing().FileName(), m_folder.File("good.prt"));
     }
     std::string error;
     EXPECT_FALSE(host.OpenDrawing("nothing-here.prt", &error));
     EXPECT_NE(error.find("cannot open"), std::string::npos);
-    // A file too large to be read into memory is refused by its size alone (a sparse file here).
-    std::filesystem::resize_file("bad.prt", DrawingFile::MaxFileSize + 1);
+    // A file larger than the memory left is refused by its size alone (a sparse file here).
+    std::filesystem::resize_file("bad.prt", limits::MemoryLeft() + (uint64_t{1} << 20));
     EXPECT_FALSE(host.OpenDrawing("bad.prt", &error));
-    EXPECT_NE(error.find("\"bad.prt\" is too large to be a drawing"), std::string::npos) << error;
-    EXPECT_EQ(DrawingFile::ToJson(host.GetDrawing()), before);
+    EXPECT_NE(error.find("\"bad.prt\" is too large for the memory left"), std::string::npos) << error;
+    EXPECT_EQ(DrawingFile::ToBytes(host.GetDrawing()), before);
 }
 
 TEST_F(DrawingFiles, EveryFileOfTheMalformedCorpusIsRefusedWithItsMessage)
@@ -181,7 +183,7 @@ TEST_F(DrawingFiles, EveryFileOfTheMalformedCorpusIsRefusedWithItsMessage)
     const std::string folder = std::string(SPLINTA_TEST_DATA) + "/drawings";
     Host host;
     host.GetDrawing().AddBody(MakeBox(1, 2, 3), Mat4::Translation({4, 5, 6}));
-    const std::string before = DrawingFile::ToJson(host.GetDrawing());
+    const std::string before = DrawingFile::ToBytes(host.GetDrawing());
     const uint32_t handle = host.GetDrawing().Handles()[0];
 
     std::istringstream manifest(ReadWhole(folder + "/manifest.txt"));
@@ -200,7 +202,7 @@ TEST_F(DrawingFiles, EveryFileOfTheMalformedCorpusIsRefusedWithItsMessage)
         EXPECT_NE(error.find("\"" + folder + "/" + name + "\" is not a valid drawing: " + message),
                   std::string::npos)
             << error;
-        EXPECT_EQ(DrawingFile::ToJson(host.GetDrawing()), before);
+        EXPECT_EQ(DrawingFile::ToBytes(host.GetDrawing()), before);
         EXPECT_EQ(host.GetDrawing().Handles(), std::vector<uint32_t>{handle}) << "the open drawing stays";
     }
     EXPECT_GE(listed.size(), 20u);
@@ -330,10 +332,10 @@ TEST(GearboxSample, CommittedFileIsWhatTheGeneratorMakes)
 {
     // A stale samples/gearbox.prt shows here; make it again with the gearbox-sample target.
     const std::string committed = ReadWhole(std::string(SPLINTA_SOURCE_DIR) + "/samples/gearbox.prt");
-    EXPECT_TRUE(committed == DrawingFile::ToJson(*SampleAssembly::Gearbox()))
+    EXPECT_TRUE(committed == DrawingFile::ToBytes(*SampleAssembly::Gearbox()))
         << "samples/gearbox.prt differs from what the generator makes";
     std::string error;
-    std::unique_ptr<Drawing> d = DrawingFile::FromJson(committed, &error);
+    std::unique_ptr<Drawing> d = DrawingFile::FromBytes(committed, &error);
     ASSERT_NE(d, nullptr) << error;
     size_t bodies = 0, bolts = 0, flat = 0;
     bool pathWithArcs = false;
@@ -360,4 +362,197 @@ TEST_F(DrawingFiles, SaveRefusesADirectoryAsItsTarget)
     EXPECT_NE(error.find("taken.prt"), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_directory("taken.prt"));
     EXPECT_EQ(m_folder.Names(), std::vector<std::string>{"taken.prt"});
+}
+
+namespace {
+
+// One of everything a drawing file holds, small: every type of entity with its data, a body
+// without a mesh, a gap in a polyline, texts beyond ASCII, application data, an exact shape shared
+// by two bodies, an assembly tree, a second layout with a work view and an explode line.
+std::unique_ptr<Drawing> EverythingSmall()
+{
+    auto d = std::make_unique<Drawing>();
+    MeshPtr box = MakeBox(1, 2, 3);
+    const uint32_t a = d->AddBody(box, Mat4::Translation({1, 2, 3}), 12);
+    const uint32_t b = d->AddBody(box, Mat4::Translation({-4.5, 0, 1e300}));
+    d->AddBody(nullptr, {});
+    d->AddLine({0, 0}, {1, 1});
+    d->AddArc({1, 2, 3, 0.5, 2.5});
+    d->AddPolyline({{0, 0, 0}, {0.4, 1, 0}, {std::nan(""), 2, 2}, {0, 3, 2}});
+    d->AddFlat(type::Text, {{5, 5}}, {}, "Geh\xe4use \x80");
+    d->AddEmbeddedFile("$$Splinta$$.splx", std::vector<uint8_t>{0, 1, 2, 0xFF});
+    d->Find(a)->name = "bolt \xe9";
+    d->SetAppData(a, "Splinta", 0x006144EC, {0xEC, 0x44, 0x61, 0x00, 7, 7, 7});
+    auto shape = std::make_shared<ExactShape>();
+    shape->textSize = 9;
+    shape->zlib = {'s', 'h', 'a', 'p', 'e'};
+    d->Find(a)->shape = shape;
+    d->Find(b)->shape = shape;
+    d->Assemblies().push_back({"top", {{"bolts", {}, {d->Find(a)->serial, d->Find(b)->serial}}}, {}});
+    d->GetCamera().projection = 1;
+    d->SetShowExplodeLines(true);
+    d->SelectLayout(d->Layouts()[d->AddLayout("Explosion")].name);
+    WorkView& v = d->AddWorkView("View 1", d->GetCamera().Record(), {0, 0, 297, 210});
+    v.snapshot[0].route = {{1, 2, 3}, {1, 2, 40}};
+    v.snapshot[1].visible = false;
+    return d;
+}
+
+std::string Refusal(const std::string& bytes)
+{
+    std::string error;
+    return DrawingFile::FromBytes(bytes, &error) ? std::string() : error;
+}
+
+} // namespace
+
+TEST(CurrentDrawingForm, EverythingComesBackAndWritesTheSameBytes)
+{
+    auto d = EverythingSmall();
+    const std::string bytes = DrawingFile::ToBytes(*d);
+    ASSERT_FALSE(bytes.empty());
+    std::string error;
+    auto again = DrawingFile::FromBytes(bytes, &error);
+    ASSERT_NE(again, nullptr) << error;
+    EXPECT_EQ(DrawingFile::ToBytes(*again), bytes);
+    // The same drawing through the older form's reader writes the same bytes too.
+    auto older = DrawingFile::FromBytes(support::LegacyDrawingJson(*d), &error);
+    ASSERT_NE(older, nullptr) << error;
+    EXPECT_EQ(DrawingFile::ToBytes(*older), bytes);
+
+    std::vector<const Entity*> e;
+    for (auto& [serial, entity] : again->Entities())
+        e.push_back(&entity);
+    ASSERT_EQ(e.size(), d->Count());
+    EXPECT_EQ(e[0]->name, "bolt \xe9");
+    EXPECT_EQ(e[0]->mesh, e[1]->mesh) << "a shared mesh stays shared";
+    EXPECT_EQ(e[0]->shape, e[1]->shape);
+    EXPECT_EQ(e[1]->placement.m[2][3], 1e300);
+    EXPECT_TRUE(std::isnan(e[5]->vertices[2].h)) << "the gap stays a gap";
+    EXPECT_EQ(e[6]->text, "Geh\xe4use \x80");
+    EXPECT_EQ(e[7]->content, (std::vector<uint8_t>{0, 1, 2, 0xFF}));
+    ASSERT_EQ(e[0]->appData.size(), 1u);
+    EXPECT_EQ(e[0]->appData[0].tag, 0x006144ECu);
+    EXPECT_EQ(again->CurrentLayout().name, "Explosion");
+    ASSERT_EQ(again->CurrentLayout().views.size(), 1u);
+    EXPECT_EQ(again->CurrentLayout().views[0].snapshot[0].route.size(), 2u);
+    EXPECT_FALSE(again->CurrentLayout().views[0].snapshot[1].visible);
+    EXPECT_TRUE(again->ShowsExplodeLines());
+    EXPECT_EQ(again->BodyHandles(again->Assemblies()[0].children[0]).size(), 2u);
+}
+
+TEST(CurrentDrawingForm, EveryCutAndEveryChangedByteIsRefusedOrReadsIntoADrawingThatSavesAgain)
+{
+    const std::string good = DrawingFile::ToBytes(*EverythingSmall());
+    for (size_t n = 0; n < good.size(); ++n) {
+        const std::string why = Refusal(good.substr(0, n));
+        EXPECT_NE(why.find("not a valid drawing: "), std::string::npos) << "cut at " << n << ": " << why;
+    }
+    for (size_t at = 0; at < good.size(); ++at) {
+        for (uint8_t flip : {0x01, 0x80, 0xFF}) {
+            std::string bytes = good;
+            bytes[at] = static_cast<char>(bytes[at] ^ flip);
+            std::string error;
+            auto d = DrawingFile::FromBytes(bytes, &error);
+            if (!d) {
+                EXPECT_FALSE(error.empty());
+                continue;
+            }
+            const std::string written = DrawingFile::ToBytes(*d, &error);
+            ASSERT_FALSE(written.empty()) << "byte " << at << " ^ " << int(flip) << ": opens but " << error;
+            auto again = DrawingFile::FromBytes(written, &error);
+            ASSERT_NE(again, nullptr) << error;
+            EXPECT_EQ(DrawingFile::ToBytes(*again), written);
+        }
+    }
+}
+
+TEST(CurrentDrawingForm, DamageIsNamedAndNothingIsAllocatedFromACountTheFileCannotHold)
+{
+    Drawing d;
+    d.AddLine({12345.5, 0}, {1, 1});
+    const std::string good = DrawingFile::ToBytes(d);
+    auto patched = [&](const std::string& from, const std::string& to) {
+        std::string bytes = good;
+        const size_t at = bytes.find(from);
+        EXPECT_NE(at, std::string::npos);
+        return at == std::string::npos ? bytes : bytes.replace(at, from.size(), to);
+    };
+    auto raw = [](auto v) { return std::string(reinterpret_cast<const char*>(&v), sizeof v); };
+    const std::string entities = "ENTS" + raw(uint32_t{1});
+    const struct {
+        std::string bytes, message;
+    } cases[] = {
+        {patched(entities, "ENTS" + raw(uint32_t{0xFFFFFFFF})), "entities: 4294967295 items cannot fit"},
+        {patched(raw(12345.5), raw(HUGE_VAL)), "entities[0] (line): points: expected a finite number"},
+        {patched(raw(uint32_t{2}) + "CAMR", raw(uint32_t{3}) + "CAMR"), "drawing version 3"},
+        {patched(entities + raw(uint16_t{3}), entities + raw(uint16_t{2000})), "entity type 2000"},
+        {good + "x", "more bytes follow"},
+        {"\x89ODRW\r\n\x1a", "ends early"},
+        {"\x89ODRX\r\n\x1a\n\x02\x00\x00\x00", "not an Ostrana drawing"},
+    };
+    for (const auto& c : cases) {
+        const std::string why = Refusal(c.bytes);
+        EXPECT_NE(why.find(c.message), std::string::npos) << c.message << ": " << why;
+    }
+}
+
+TEST_F(DrawingFiles, WhatTheReaderWouldRefuseIsNotWrittenAndTheFileStays)
+{
+    Host host;
+    host.GetDrawing().AddLine({0, 0}, {1, 1});
+    ASSERT_EQ(host.SaveDrawing("kept.prt"), SaveResult::Written);
+    const std::string kept = ReadWhole("kept.prt");
+    AssemblyNode deep{"0", {}, {}};
+    for (int i = 0; i < limits::MaxAssemblyDepth + 1; ++i)
+        deep = AssemblyNode{"x", {deep}, {}};
+    auto bad = std::make_shared<Mesh>();
+    bad->vertices = {{0, 0, 0}};
+    bad->triangles = {{0, 0, 1}};
+    const struct {
+        const char* message;
+        std::function<void(Drawing&)> spoil;
+    } cases[] = {
+        {"placement: expected a finite number",
+         [](Drawing& d) { d.Find(d.AddBody(MakeBox(1, 1, 1), {}))->placement.m[0][3] = std::nan(""); }},
+        {"a line needs 2 points",
+         [](Drawing& d) {
+             d.Find(d.Handles()[0])->points.push_back({2, 2});
+         }},
+        {"a record holds 4 to 4096 bytes",
+         [](Drawing& d) {
+             d.Find(d.Handles()[0])->appData.push_back({"Splinta", 0, {1, 2}});
+         }},
+        {"more than 65535 vertices",
+         [](Drawing& d) { d.AddPolyline(std::vector<PolyVertex>(limits::MaxPolylineVertices + 1)); }},
+        {"meshes[0]: triangles", [&](Drawing& d) { d.AddBody(bad, {}); }},
+        {"nested deeper than 64", [&](Drawing& d) { d.Assemblies().push_back(deep); }},
+        {"is not a body",
+         [](Drawing& d) {
+             d.Assemblies().push_back({"lines", {}, {d.Find(d.Handles()[0])->serial}});
+         }},
+        {"an explode line has at most",
+         [](Drawing& d) {
+             d.AddWorkView("V", {}, {0, 0, 1, 1}).snapshot[0].route.resize(limits::MaxRoutePoints + 1);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        Host spoilt;
+        spoilt.GetDrawing().AddLine({0, 0}, {1, 1});
+        c.spoil(spoilt.GetDrawing());
+        std::string error;
+        EXPECT_EQ(spoilt.SaveDrawing("kept.prt", &error), SaveResult::WriteError);
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(ReadWhole("kept.prt"), kept);
+        EXPECT_EQ(m_folder.Names(), std::vector<std::string>{"kept.prt"}) << "no temporary file left behind";
+    }
+}
+
+TEST(CurrentDrawingForm, TheOlderJsonSampleOpensAsTheDrawingTheGeneratorMakesNow)
+{
+    std::string error;
+    auto older = DrawingFile::Load(std::string(SPLINTA_TEST_DATA) + "/older/gearbox-json.prt", &error);
+    ASSERT_NE(older, nullptr) << error;
+    EXPECT_TRUE(DrawingFile::ToBytes(*older) == DrawingFile::ToBytes(*SampleAssembly::Gearbox()));
 }

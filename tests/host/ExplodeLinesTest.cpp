@@ -8,6 +8,7 @@
 #include "splinta/model/CurrentVariation.h"
 #include "splinta/model/SetOfVariants.h"
 #include "splinta/plugin/ElementId.h"
+#include "support/LegacyDrawingJson.h"
 
 #include <cmath>
 
@@ -208,7 +209,7 @@ TEST_P(ExplodeLinesRun, APathRouteFollowsTheArcAndAWorkViewKeepsItThroughSaveAnd
         << "the body is back in place";
 
     std::string error;
-    auto copy = ostrana::DrawingFile::FromJson(ostrana::DrawingFile::ToJson(Drawing()), &error);
+    auto copy = ostrana::DrawingFile::FromBytes(ostrana::DrawingFile::ToBytes(Drawing()), &error);
     ASSERT_NE(copy, nullptr) << error;
     ASSERT_TRUE(copy->SelectLayout("Explosion"));
     view = copy->CurrentLayout().Find("Explosion-View-1");
@@ -235,7 +236,7 @@ TEST_P(ExplodeLinesRun, AWorkViewWithoutARouteGetsAStraightLineAndTheFlagTravels
     for (bool on : {true, false}) {
         Drawing().SetShowExplodeLines(on);
         std::string error;
-        auto copy = ostrana::DrawingFile::FromJson(ostrana::DrawingFile::ToJson(Drawing()), &error);
+        auto copy = ostrana::DrawingFile::FromBytes(ostrana::DrawingFile::ToBytes(Drawing()), &error);
         ASSERT_NE(copy, nullptr) << error;
         EXPECT_EQ(copy->ShowsExplodeLines(), on);
     }
@@ -247,7 +248,7 @@ TEST(ExplodeLinesFile, BadRoutesAndFlagsAreRefusedWithTheirPlace)
     d.AddBody(ostrana::MakeBox(1, 1, 1), {});
     ostrana::WorkView& v = d.AddWorkView("V", {}, {0, 0, 1, 1});
     v.snapshot[0].route = {{0, 0, 0}, {1, 2, 3}};
-    const std::string good = ostrana::DrawingFile::ToJson(d);
+    const std::string good = support::LegacyDrawingJson(d);
     ASSERT_NE(good.find("\"route\""), std::string::npos);
     const struct {
         std::string from, to, message;
@@ -262,7 +263,7 @@ TEST(ExplodeLinesFile, BadRoutesAndFlagsAreRefusedWithTheirPlace)
         ASSERT_NE(at, std::string::npos);
         text.replace(at, c.from.size(), c.to);
         std::string error;
-        EXPECT_EQ(ostrana::DrawingFile::FromJson(text, &error), nullptr);
+        EXPECT_EQ(ostrana::DrawingFile::FromBytes(text, &error), nullptr);
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
 }

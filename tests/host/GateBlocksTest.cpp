@@ -446,5 +446,5 @@ TEST_F(GateBlocks, NothingAModuleSendsCanMakeTheSavedDrawingUnreadable)
     std::string error;
     ASSERT_TRUE(other.OpenDrawing("kept.prt", &error)) << error;
     EXPECT_EQ(other.GetDrawing().Count(), 2u);
-    EXPECT_EQ(DrawingFile::ToJson(other.GetDrawing()), DrawingFile::ToJson(d));
+    EXPECT_EQ(DrawingFile::ToBytes(other.GetDrawing()), DrawingFile::ToBytes(d));
 }

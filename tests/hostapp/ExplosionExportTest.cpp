@@ -110,7 +110,7 @@ TEST_F(ExplosionExportTest, TheRunsStatesAreWhereTheModuleDrawsEachVariation)
 {
     Host& host = Window().GetHost();
     const Drawing& d = host.GetDrawing();
-    const std::string before = DrawingFile::ToJson(d);
+    const std::string before = DrawingFile::ToBytes(d);
     RunStates states;
     std::string error;
     // The dialog is not open: the export opens it.
@@ -145,7 +145,7 @@ TEST_F(ExplosionExportTest, TheRunsStatesAreWhereTheModuleDrawsEachVariation)
         }
     }
     EXPECT_GE(moved, 15);
-    EXPECT_EQ(DrawingFile::ToJson(d), before) << "sampling the run changes nothing in the drawing";
+    EXPECT_EQ(DrawingFile::ToBytes(d), before) << "sampling the run changes nothing in the drawing";
     EXPECT_FALSE(host.InDynamicLoop());
 
     // With the second variation shown, sampling shows it again afterwards.

@@ -308,7 +308,7 @@ TEST_F(ModuleRunTest, TheViewDrawsTheExplodeLinesOfTheRunWhileTheDrawingSaysSo)
     Host& host = Window().GetHost();
     DrawingView& view = Window().View();
     ASSERT_TRUE(host.GetDrawing().ShowsExplodeLines()) << "the sample shows them";
-    const std::string before = DrawingFile::ToJson(host.GetDrawing());
+    const std::string before = DrawingFile::ToBytes(host.GetDrawing());
     struct Seen {
         size_t overlay = 0, lines = 0;
         bool same = true;
@@ -342,7 +342,7 @@ TEST_F(ModuleRunTest, TheViewDrawsTheExplodeLinesOfTheRunWhileTheDrawingSaysSo)
     EXPECT_EQ(seen[21].overlay, 0u) << "switched off";
     EXPECT_EQ(seen[60].overlay, seen[60].lines);
     EXPECT_TRUE(seen[60].same);
-    EXPECT_EQ(DrawingFile::ToJson(host.GetDrawing()), before) << "the run changed nothing in the drawing";
+    EXPECT_EQ(DrawingFile::ToBytes(host.GetDrawing()), before) << "the run changed nothing in the drawing";
 
     // The menu item is the drawing's flag.
     QAction* item = Window().findChild<QAction*>("explodeLines");

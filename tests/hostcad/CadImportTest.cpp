@@ -108,7 +108,7 @@ TEST_F(CadImport, StepAssemblyGivesBodiesNamesColoursSharedMeshesPlacementsAndTr
     EXPECT_EQ(d.BodyHandles(rig.children[0]).size(), 2u);
 
     // Saved and opened again, the instances still share one mesh and one shape.
-    auto again = DrawingFile::FromJson(DrawingFile::ToJson(d), &error);
+    auto again = DrawingFile::FromBytes(DrawingFile::ToBytes(d), &error);
     ASSERT_TRUE(again) << error;
     auto reloaded = BodiesByName(*again);
     EXPECT_EQ(reloaded["pin"]->mesh, reloaded["pin front"]->mesh);

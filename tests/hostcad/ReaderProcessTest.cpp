@@ -2,7 +2,7 @@
 // trusting a byte of it, and the limits it puts on itself leave it unable to touch a file.
 #include "host/cad/ImportWire.h"
 #include "host/cad/ReaderLimits.h"
-#include "host/core/AssemblySections.h"
+#include "host/core/DrawingLimits.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +49,7 @@ template <class T> std::string With(std::string bytes, size_t at, T v)
 
 TEST(ImportWire, WhatIsEncodedDecodesAndDamageIsRefused)
 {
-    const cad::ImportedFile f = SmallImport(sections::MaxDepth);
+    const cad::ImportedFile f = SmallImport(limits::MaxAssemblyDepth);
     const std::string bytes = cad::EncodeImport(f);
     cad::ImportedFile back;
     std::string why;
@@ -73,7 +73,7 @@ TEST(ImportWire, WhatIsEncodedDecodesAndDamageIsRefused)
         {"a coordinate that is not a number", With(bytes, firstX, std::nan("")), "not a number"},
         {"a triangle past the vertices", With<uint32_t>(bytes, triangles, 3), "vertex that is not there"},
         {"trailing bytes", bytes + "x", "after the end"},
-        {"one level too deep", cad::EncodeImport(SmallImport(sections::MaxDepth + 1)), "nested deeper"},
+        {"one level too deep", cad::EncodeImport(SmallImport(limits::MaxAssemblyDepth + 1)), "nested deeper"},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(cad::DecodeImport(c.bytes, back, &why)) << c.what;

@@ -286,7 +286,7 @@ TEST_F(FaultLoop, TheHostsDrawingSaveFailsWithAMessageAndLeavesTheFileAndTheDraw
     ASSERT_EQ(m_host.SaveDrawing(path, &error), ostrana::SaveResult::Written) << error;
     const std::string stored = support::TempFolder::Read(path);
     AddBox({20, 0, 0});
-    const std::string edited = ostrana::DrawingFile::ToJson(m_host.GetDrawing());
+    const std::string edited = ostrana::DrawingFile::ToBytes(m_host.GetDrawing());
 
     int injected = 0;
     for (Call call : kCalls) {
@@ -305,7 +305,7 @@ TEST_F(FaultLoop, TheHostsDrawingSaveFailsWithAMessageAndLeavesTheFileAndTheDraw
                     fired = faultshim::Fired();
                 }
                 tried += fired ? 1 : 0;
-                EXPECT_EQ(ostrana::DrawingFile::ToJson(m_host.GetDrawing()), edited)
+                EXPECT_EQ(ostrana::DrawingFile::ToBytes(m_host.GetDrawing()), edited)
                     << "the drawing is unchanged";
                 if (!fired) {
                     EXPECT_EQ(result, ostrana::SaveResult::Written) << error;
@@ -346,7 +346,7 @@ TEST_F(FaultLoop, ADrawingWhoseWorkingFilesCannotBeWrittenIsRefusedAndTheOpenOne
         int tried = 0;
         for (int k = 1; fired && k <= kMaxCalls; ++k) {
             SCOPED_TRACE(Describe(Call::Write, e, k));
-            const std::string before = ostrana::DrawingFile::ToJson(m_host.GetDrawing());
+            const std::string before = ostrana::DrawingFile::ToBytes(m_host.GetDrawing());
             error.clear();
             bool opened = false;
             {
@@ -359,7 +359,7 @@ TEST_F(FaultLoop, ADrawingWhoseWorkingFilesCannotBeWrittenIsRefusedAndTheOpenOne
                 ++refused;
                 EXPECT_TRUE(fired);
                 EXPECT_NE(error.find(std::strerror(e)), std::string::npos) << error;
-                EXPECT_EQ(ostrana::DrawingFile::ToJson(m_host.GetDrawing()), before)
+                EXPECT_EQ(ostrana::DrawingFile::ToBytes(m_host.GetDrawing()), before)
                     << "the open drawing stays";
             }
             // Whatever is open, each embedded file has its content in its working file.

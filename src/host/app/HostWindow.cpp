@@ -20,6 +20,8 @@
 #include <QMessageBox>
 #include <QStatusBar>
 #include <cstdio>
+#include <functional>
+#include <string_view>
 
 namespace ostrana {
 
@@ -218,15 +220,22 @@ void HostWindow::Fingerprint()
     Camera keep = d.GetCamera();
     d.GetCamera() = Camera{};
     m_host.CaptureWorkingFiles();
-    m_fingerprint = DrawingFile::ToJson(d);
+    // A checksum of the bytes a save would write, not the bytes: a large drawing's would be as
+    // large as its file. A drawing that cannot be written has none, and counts as changed.
+    uint64_t sum = 14695981039346656037ull;
+    const ByteSink add = [&sum](const char* data, size_t size) {
+        sum = (sum ^ std::hash<std::string_view>()(std::string_view(data, size))) * 1099511628211ull;
+        return true;
+    };
+    m_fingerprint = DrawingFile::Write(d, add, nullptr) ? std::optional<uint64_t>(sum) : std::nullopt;
     d.GetCamera() = keep;
 }
 
 bool HostWindow::IsModified()
 {
-    std::string before = m_fingerprint;
+    std::optional<uint64_t> before = m_fingerprint;
     Fingerprint();
-    bool modified = before != m_fingerprint;
+    bool modified = !before || before != m_fingerprint;
     m_fingerprint = before;
     return modified;
 }

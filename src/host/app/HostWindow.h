@@ -10,7 +10,9 @@
 #include "host/core/Host.h"
 
 #include <QMainWindow>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QAction;
@@ -95,7 +97,7 @@ private:
     CadActions* m_cad = nullptr;
     QMenu* m_viewsMenu = nullptr;
     QAction* m_moduleAction = nullptr;
-    std::string m_fingerprint; // the drawing as last opened or saved, camera left out
+    std::optional<uint64_t> m_fingerprint; // the drawing as last opened or saved, camera left out
     bool m_quiet = false;
     QString m_documentFolder;
 };

@@ -5,7 +5,7 @@
 #include "host/cad/CadProgress.h"
 #include "host/cad/ShapeText.h"
 #include "host/cad/SoundMesh.h"
-#include "host/core/AssemblySections.h"
+#include "host/core/DrawingLimits.h"
 #include "host/cad/TransferChecks.h"
 #include "host/core/Palette.h"
 
@@ -299,8 +299,8 @@ private:
                 Walk(only, loc * onlyAt, node, instance, depth, name);
                 return;
             }
-            if (depth + 1 > sections::MaxDepth)
-                throw Refused{"its assemblies are nested deeper than " + std::to_string(sections::MaxDepth)};
+            if (depth + 1 > limits::MaxAssemblyDepth)
+                throw Refused{"its assemblies are nested deeper than " + std::to_string(limits::MaxAssemblyDepth)};
             AssemblyNode child;
             child.name = name;
             WalkComponents(label, loc, child, depth + 1);

@@ -1,6 +1,6 @@
 #include "host/cad/ImportWire.h"
 
-#include "host/core/AssemblySections.h"
+#include "host/core/DrawingLimits.h"
 
 #include <cmath>
 #include <cstring>
@@ -197,8 +197,8 @@ bool DecodeImport(std::string_view bytes, ImportedFile& out, std::string* why)
             const size_t children = in.Count(8 + 8 + 8);
             node->children.reserve(children);
             open.emplace_back(node, children);
-            if (open.size() > static_cast<size_t>(sections::MaxDepth) + 1) // the root is at depth 0
-                throw Damaged{"assemblies nested deeper than " + std::to_string(sections::MaxDepth)};
+            if (open.size() > static_cast<size_t>(limits::MaxAssemblyDepth) + 1) // the root is at depth 0
+                throw Damaged{"assemblies nested deeper than " + std::to_string(limits::MaxAssemblyDepth)};
             while (!open.empty() && open.back().first->children.size() == open.back().second)
                 open.pop_back();
             if (open.empty())

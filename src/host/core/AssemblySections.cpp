@@ -2,6 +2,7 @@
 
 #include "host/core/Base64.h"
 #include "host/core/CodePage.h"
+#include "host/core/DrawingLimits.h"
 
 namespace ostrana::sections {
 
@@ -52,23 +53,11 @@ uint64_t BodySerial(const json& v, const std::string& where, const std::vector<u
     return serialOf[i];
 }
 
-json WriteNode(const AssemblyNode& n, const std::map<uint64_t, size_t>& indexOf)
-{
-    json bodies = json::array();
-    for (uint64_t s : n.bodies)
-        if (auto it = indexOf.find(s); it != indexOf.end())
-            bodies.push_back(it->second);
-    json children = json::array();
-    for (const AssemblyNode& c : n.children)
-        children.push_back(WriteNode(c, indexOf));
-    return {{"name", AnsiToUtf8(n.name)}, {"bodies", std::move(bodies)}, {"children", std::move(children)}};
-}
-
 AssemblyNode ReadNode(const json& j, const std::string& where, int depth,
                       const std::vector<uint64_t>& serialOf, Drawing& d)
 {
-    if (depth > MaxDepth)
-        Fail(where, "assemblies nested deeper than " + std::to_string(MaxDepth));
+    if (depth > limits::MaxAssemblyDepth)
+        Fail(where, "assemblies nested deeper than " + std::to_string(limits::MaxAssemblyDepth));
     if (!j.is_object())
         Fail(where, "expected an object");
     AssemblyNode n;
@@ -88,31 +77,6 @@ AssemblyNode ReadNode(const json& j, const std::string& where, int depth,
 }
 
 } // namespace
-
-void WriteAssemblies(const Drawing& d, const std::map<uint64_t, size_t>& indexOf, json& root)
-{
-    // Each shape once, in the order of its first body.
-    std::map<const ExactShape*, size_t> shapeIndex;
-    json shapes = json::array();
-    for (auto& [serial, e] : d.Entities()) {
-        if (e.type != type::Body || !e.shape)
-            continue;
-        auto [it, added] = shapeIndex.emplace(e.shape.get(), shapes.size());
-        if (added)
-            shapes.push_back({{"size", e.shape->textSize},
-                              {"zlib", Encode64(e.shape->zlib.data(), e.shape->zlib.size())},
-                              {"bodies", json::array()}});
-        shapes[it->second]["bodies"].push_back(indexOf.at(serial));
-    }
-    if (!shapes.empty())
-        root["shapes"] = std::move(shapes);
-    if (!d.Assemblies().empty()) {
-        json tree = json::array();
-        for (const AssemblyNode& n : d.Assemblies())
-            tree.push_back(WriteNode(n, indexOf));
-        root["assemblies"] = std::move(tree);
-    }
-}
 
 bool ReadAssemblies(const json& root, const std::vector<uint64_t>& serialOf, Drawing& d, std::string* error)
 {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -228,7 +229,13 @@ void FileSet::Abandon()
 
 SaveResult AtomicFile::Write(const std::string& path, const std::string& bytes, std::string* error)
 {
-    FileSet set;
+    return Write(
+        path, [&](const ByteSink& sink, std::string*) { return sink(bytes.data(), bytes.size()); }, error);
+}
+
+SaveResult AtomicFile::Write(const std::string& path, const Producer& produce, std::string* error)
+try {
+    FileSet set; // what was written goes again on every way out, also when memory runs out
     if (!set.Begin(path, error))
         return SaveResult::CannotOpen;
     const std::string file = set.Scratch(set.Target());
@@ -241,8 +248,15 @@ SaveResult AtomicFile::Write(const std::string& path, const std::string& bytes, 
                 "cannot write \"" + path + "\": " + std::strerror(S_ISDIR(old.st_mode) ? EISDIR : EACCES);
         return SaveResult::CannotOpen;
     }
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    struct Descriptor {
+        int fd;
+        ~Descriptor()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } out{::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
+    if (out.fd < 0) {
         const int err = errno;
         if (error)
             *error = "cannot write \"" + path + "\": " + std::strerror(err);
@@ -253,25 +267,46 @@ SaveResult AtomicFile::Write(const std::string& path, const std::string& bytes, 
             *error = std::string(what) + " \"" + path + "\": " + std::strerror(err);
         return SaveResult::WriteError;
     };
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int err = n < 0 ? errno : ENOSPC;
-            ::close(fd);
-            return fail("error writing", err);
+    int writeError = 0;
+    const ByteSink sink = [&](const char* p, size_t left) {
+        while (left > 0) {
+            const ssize_t n = ::write(out.fd, p, left);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                writeError = n < 0 ? errno : ENOSPC;
+                return false;
+            }
+            p += n;
+            left -= static_cast<size_t>(n);
         }
-        p += n;
-        left -= static_cast<size_t>(n);
+        return true;
+    };
+    std::string why;
+    bool produced = false;
+    try {
+        produced = produce(sink, &why);
+    } catch (const std::bad_alloc&) {
+        why = "not enough memory";
     }
+    if (!produced) {
+        if (writeError != 0 || why.empty())
+            return fail("error writing", writeError != 0 ? writeError : EIO);
+        if (error)
+            *error = "cannot write \"" + path + "\": " + why;
+        return SaveResult::WriteError;
+    }
+    const int fd = out.fd;
+    out.fd = -1;
     if (::close(fd) != 0)
         return fail("error closing", errno);
     if (!set.Commit(error))
         return SaveResult::WriteError;
     return SaveResult::Written;
+} catch (const std::bad_alloc&) {
+    if (error)
+        *error = "cannot write \"" + path + "\": not enough memory";
+    return SaveResult::WriteError;
 }
 
 } // namespace ostrana

@@ -14,7 +14,10 @@
 //   if (!set.Commit(&error)) ...                         // message names the file and the reason
 #pragma once
 
+#include "host/core/ByteStream.h"
+
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,6 +62,11 @@ class AtomicFile {
 public:
     // The bytes as the whole new content of path (one file of a FileSet).
     static SaveResult Write(const std::string& path, const std::string& bytes, std::string* error);
+    // Streams the bytes: produce hands them to the sink it is given, and answers false to give up
+    // (with a reason in why, or none when the sink refused bytes). Running out of memory anywhere
+    // is a write error; the target is left as it was in every failure.
+    using Producer = std::function<bool(const ByteSink& sink, std::string* why)>;
+    static SaveResult Write(const std::string& path, const Producer& produce, std::string* error);
 };
 
 namespace atomic {

@@ -61,11 +61,20 @@ uint32_t Drawing::Insert(Entity e)
     const uint64_t serial = e.serial;
     if (Entity* old = FindSerial(serial))
         Unindex(old->handle);
-    Entity& stored = m_entities[serial] = std::move(e);
+    // New serials come last: their place in the map is its end.
+    Entity& stored = serial > (m_entities.empty() ? 0 : m_entities.rbegin()->first)
+                         ? m_entities.emplace_hint(m_entities.end(), serial, std::move(e))->second
+                         : (m_entities[serial] = std::move(e));
     m_bySerial[serial] = &stored;
     if (stored.type == type::EmbeddedFile && !m_workingFolder.empty() && stored.workingName.empty())
         OfferWorkingFile(stored);
     return Index(stored);
+}
+
+void Drawing::Reserve(size_t count)
+{
+    m_byHandle.reserve(count);
+    m_bySerial.reserve(count);
 }
 
 namespace {

@@ -46,6 +46,8 @@ public:
     uint32_t AddEmbeddedFile(std::string name, std::vector<uint8_t> content);
     // Takes the entity as it is (serial 0 = a new one), gives it a fresh handle and returns it.
     uint32_t Insert(Entity e);
+    // Room for this many entities in all (a reader that knows how many are coming).
+    void Reserve(size_t count);
 
     // ---- access ----
     Entity* Find(uint32_t handle);

@@ -1,714 +1,657 @@
+// Files beyond 2 GiB are opened and measured with 64-bit offsets in this 32-bit build.
+#define _FILE_OFFSET_BITS 64
+
 #include "host/core/DrawingFile.h"
 
-#include "host/core/JsonErrorText.h"
-
-#include "host/core/AssemblySections.h"
-#include "host/core/Base64.h"
 #include "host/core/CodePage.h"
-#include "host/core/ExplodeRoutes.h"
+#include "host/core/DrawingLimits.h"
+#include "host/core/JsonDrawingReader.h"
 
-#include <nlohmann/json.hpp>
-
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <functional>
-#include <iterator>
-#include <map>
-#include <optional>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
 
 namespace ostrana {
 
-using nlohmann::json;
-
 namespace {
 
-// ---- writing -------------------------------------------------------------------------------------
+static_assert(sizeof(Mat4) == 128 && sizeof(Vec3) == 24 && sizeof(Vec2) == 16 && sizeof(PolyVertex) == 24,
+              "placements and points are stored as their doubles");
 
-json Numbers(const Mat4& m)
+// Sections, in the order they stand in a file.
+constexpr uint32_t Tag(const char (&t)[5])
 {
-    json a = json::array();
-    for (auto& row : m.m)
-        for (double v : row)
-            a.push_back(v);
-    return a;
+    return static_cast<uint32_t>(static_cast<uint8_t>(t[0])) |
+           static_cast<uint32_t>(static_cast<uint8_t>(t[1])) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(t[2])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(t[3])) << 24;
 }
+constexpr uint32_t kCamera = Tag("CAMR");
+constexpr uint32_t kMeshes = Tag("MESH");
+constexpr uint32_t kEntities = Tag("ENTS");
+constexpr uint32_t kShapes = Tag("SHAP");
+constexpr uint32_t kAssemblies = Tag("ASMB");
+constexpr uint32_t kLayouts = Tag("LAYO");
+constexpr uint32_t kEnd = Tag("END.");
 
-json Point3(const Vec3& v)
-{
-    return json::array({v.x, v.y, v.z});
-}
+// Smallest size of a record on file, for the counts a reader is given.
+constexpr size_t kMinMesh = 8;
+constexpr size_t kMinEntity = 2 + 10 + 1 + 128 + 4 + 4;
+constexpr size_t kMinShape = 8 + 4 + 4;
+constexpr size_t kMinNode = 4 + 4 + 4;
+constexpr size_t kMinLayout = 4 + 4;
+constexpr size_t kMinView = 4 + 120 + 32 + 4;
+constexpr size_t kMinSnapshot = 4 + 128 + 1 + 4;
 
-// ---- reading -------------------------------------------------------------------------------------
-
-struct Invalid {
+struct Refused {
     std::string message;
 };
 
-[[noreturn]] void Fail(const std::string& where, const std::string& what)
+[[noreturn]] void Refuse(const std::string& where, const std::string& why)
 {
-    throw Invalid{where + ": " + what};
+    throw Refused{where + ": " + why};
 }
 
-const json& Member(const json& o, const char* key, const std::string& where)
+// What a body without a mesh is stored with.
+const Mesh kNoMesh;
+
+bool Ascii(const std::string& s)
 {
-    auto it = o.find(key);
-    if (it == o.end())
-        Fail(where, std::string("\"") + key + "\" is missing");
-    return *it;
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
 }
 
-double Number(const json& v, const std::string& where)
-{
-    if (!v.is_number())
-        Fail(where, "expected a number");
-    double d = v.get<double>();
-    if (!std::isfinite(d))
-        Fail(where, "expected a finite number");
-    return d;
-}
+// ---- writing -------------------------------------------------------------------------------------
 
-long Integer(const json& v, const std::string& where, long lo, long hi)
-{
-    if (!v.is_number_integer() && !v.is_number_unsigned())
-        Fail(where, "expected a whole number");
-    long long n = v.is_number_unsigned()
-                      ? static_cast<long long>(std::min<uint64_t>(v.get<uint64_t>(), INT64_MAX))
-                      : v.get<long long>();
-    if (n < lo || n > hi)
-        Fail(where, "expected a number from " + std::to_string(lo) + " to " + std::to_string(hi) +
-                        ", found " + std::to_string(n));
-    return static_cast<long>(n);
-}
-
-// A position in a list of count items (meshes, entities) that the file refers to.
-size_t Index(const json& v, const std::string& where, size_t count, const char* items)
-{
-    if (count == 0)
-        Fail(where, std::string("refers to one of the file's ") + items + ", but it has none");
-    return static_cast<size_t>(Integer(v, where, 0, static_cast<long>(count) - 1));
-}
-
-const std::string& String(const json& v, const std::string& where)
-{
-    if (!v.is_string())
-        Fail(where, "expected a text");
-    return v.get_ref<const std::string&>();
-}
-
-const json& Array(const json& v, const std::string& where, size_t exactSize = SIZE_MAX)
-{
-    if (!v.is_array())
-        Fail(where, "expected a list");
-    if (exactSize != SIZE_MAX && v.size() != exactSize)
-        Fail(where, "expected " + std::to_string(exactSize) + " values, found " + std::to_string(v.size()));
-    return v;
-}
-
-Mat4 Matrix(const json& v, const std::string& where)
-{
-    Array(v, where, 16);
-    Mat4 m;
-    for (int i = 0; i < 16; ++i)
-        m.m[i / 4][i % 4] = Number(v[i], where + "[" + std::to_string(i) + "]");
-    return m;
-}
-
-Vec3 Point3(const json& v, const std::string& where)
-{
-    Array(v, where, 3);
-    return {Number(v[0], where), Number(v[1], where), Number(v[2], where)};
-}
-
-Vec2 Point2(const json& v, const std::string& where)
-{
-    Array(v, where, 2);
-    return {Number(v[0], where), Number(v[1], where)};
-}
-
-// A text as the host keeps it (Windows-1252, see CodePage.h).
-std::string Text(const json& v, const std::string& where)
-{
-    std::string ansi;
-    if (!Utf8ToAnsi(String(v, where), ansi))
-        Fail(where, "holds a character that Windows-1252 has no code for");
-    return ansi;
-}
-
-std::vector<uint8_t> Bytes(const json& v, const std::string& where)
-{
-    std::vector<uint8_t> out;
-    if (!Decode64(String(v, where), out))
-        Fail(where, "not valid base64");
-    return out;
-}
-
-MeshPtr ReadMesh(const json& m, const std::string& where)
-{
-    if (!m.is_object())
-        Fail(where, "expected an object");
-    const json& vs = Array(Member(m, "vertices", where), where + ".vertices");
-    const json& ts = Array(Member(m, "triangles", where), where + ".triangles");
-    if (vs.size() % 3)
-        Fail(where + ".vertices", "expected x, y, z triples");
-    if (ts.size() % 3)
-        Fail(where + ".triangles", "expected triples of vertex numbers");
-    auto mesh = std::make_shared<Mesh>();
-    mesh->vertices.reserve(vs.size() / 3);
-    for (size_t i = 0; i < vs.size(); i += 3)
-        mesh->vertices.push_back({Number(vs[i], where + ".vertices"), Number(vs[i + 1], where + ".vertices"),
-                                  Number(vs[i + 2], where + ".vertices")});
-    const long last = static_cast<long>(mesh->vertices.size()) - 1;
-    mesh->triangles.reserve(ts.size() / 3);
-    for (size_t i = 0; i < ts.size(); i += 3) {
-        std::array<uint32_t, 3> t{};
-        for (int k = 0; k < 3; ++k) {
-            std::string w = where + ".triangles[" + std::to_string(i + k) + "]";
-            if (last < 0)
-                Fail(w, "refers to a vertex, but the mesh has none");
-            t[k] = static_cast<uint32_t>(Integer(ts[i + k], w, 0, last));
-        }
-        mesh->triangles.push_back(t);
-    }
-    return mesh;
-}
-
-Entity ReadEntity(const json& j, const std::string& where, const std::vector<MeshPtr>& meshes)
-{
-    if (!j.is_object())
-        Fail(where, "expected an object");
-    Entity e;
-    e.type = static_cast<uint16_t>(Integer(Member(j, "type", where), where + ".type", 0, 0xFFFF));
-    if (!IsKnownType(e.type))
-        Fail(where + ".type", "entity type " + std::to_string(e.type) + " is not one this host knows");
-    const std::string tw = where + " (" + TypeName(e.type) + ")";
-    if (auto a = j.find("attributes"); a != j.end()) {
-        Array(*a, tw + ".attributes", 10);
-        for (int i = 0; i < 10; ++i)
-            e.attributes[i] = static_cast<uint8_t>(Integer((*a)[i], tw + ".attributes", 0, 255));
-    }
-    if (auto v = j.find("visible"); v != j.end()) {
-        if (!v->is_boolean())
-            Fail(tw + ".visible", "expected true or false");
-        e.visible = v->get<bool>();
-    }
-    if (auto p = j.find("placement"); p != j.end())
-        e.placement = Matrix(*p, tw + ".placement");
-    if (auto n = j.find("name"); n != j.end())
-        e.name = Text(*n, tw + ".name");
-
-    switch (e.type) {
-    case type::Body: {
-        e.mesh = meshes[Index(Member(j, "mesh", tw), tw + ".mesh", meshes.size(), "meshes")];
-        break;
-    }
-    case type::Arc: {
-        const json& a = Member(j, "arc", tw);
-        std::string aw = tw + ".arc";
-        if (!a.is_object())
-            Fail(aw, "expected an object");
-        Vec2 c = Point2(Member(a, "centre", aw), aw + ".centre");
-        e.arc = {c.x, c.y, Number(Member(a, "radius", aw), aw + ".radius"),
-                 Number(Member(a, "start", aw), aw + ".start"), Number(Member(a, "end", aw), aw + ".end")};
-        break;
-    }
-    case type::Polyline: {
-        const json& vs = Array(Member(j, "vertices", tw), tw + ".vertices");
-        if (vs.size() > 0xFFFF)
-            Fail(tw + ".vertices", "more than 65535 vertices");
-        for (size_t i = 0; i < vs.size(); ++i) {
-            std::string vw = tw + ".vertices[" + std::to_string(i) + "]";
-            Array(vs[i], vw, 3);
-            // A gap (no segment before this vertex) is stored as a null bulge.
-            double h = vs[i][0].is_null() ? std::nan("") : Number(vs[i][0], vw);
-            e.vertices.push_back({h, Number(vs[i][1], vw), Number(vs[i][2], vw)});
-        }
-        break;
-    }
-    case type::EmbeddedFile: {
-        const json& f = Member(j, "file", tw);
-        std::string fw = tw + ".file";
-        if (!f.is_object())
-            Fail(fw, "expected an object");
-        e.fileName = Text(Member(f, "name", fw), fw + ".name");
-        if (e.fileName.empty() || e.fileName.size() > 127)
-            Fail(fw + ".name", "a name of 1 to 127 characters is needed");
-        e.content = Bytes(Member(f, "content", fw), fw + ".content");
-        break;
-    }
-    default: {
-        // Lines and the point-list types.
-        const json& ps = Array(Member(j, "points", tw), tw + ".points");
-        if (e.type == type::Line && ps.size() != 2)
-            Fail(tw + ".points", "a line needs 2 points");
-        for (size_t i = 0; i < ps.size(); ++i)
-            e.points.push_back(Point2(ps[i], tw + ".points[" + std::to_string(i) + "]"));
-        if (auto t = j.find("text"); t != j.end())
-            e.text = Text(*t, tw + ".text");
-        break;
-    }
-    }
-    if (auto a = j.find("appData"); a != j.end()) {
-        if (!a->is_object())
-            Fail(tw + ".appData", "expected an object keyed by application name");
-        for (auto& [key, records] : a->items()) {
-            std::string aw = tw + ".appData." + key;
-            if (key.empty())
-                Fail(tw + ".appData", "application data need an application name");
-            const std::string application = Text(json(key), aw);
-            Array(records, aw);
-            for (size_t i = 0; i < records.size(); ++i) {
-                std::vector<uint8_t> data = Bytes(records[i], aw + "[" + std::to_string(i) + "]");
-                if (data.size() < 4 || data.size() > 4096)
-                    Fail(aw + "[" + std::to_string(i) + "]", "a record holds 4 to 4096 bytes");
-                uint32_t tag;
-                std::memcpy(&tag, data.data(), 4);
-                if (e.FindAppData(application, tag))
-                    Fail(aw + "[" + std::to_string(i) + "]", "a second record with the same tag");
-                e.appData.push_back(AppRecord{application, tag, std::move(data)});
-            }
-        }
-    }
-    return e;
-}
-
-// Where elements of "entities" come from besides the tree: a second pass over the text that hands
-// each to the function it is given.
-using MoreEntities = std::function<void(const std::function<void(const json&)>&)>;
-
-std::unique_ptr<Drawing> Read(const json& root, const MoreEntities& more = {})
-{
-    if (!root.is_object())
-        throw Invalid{"the file is not a JSON object"};
-    auto f = root.find("format");
-    if (f == root.end() || !f->is_string() || f->get<std::string>() != DrawingFile::Format)
-        throw Invalid{std::string("the file is not an Ostrana drawing (\"format\" must be \"") +
-                      DrawingFile::Format + "\")"};
-    long version = Integer(Member(root, "version", "the file"), "version", 1, 1000);
-    if (version > DrawingFile::Version)
-        Fail("version", "drawing version " + std::to_string(version) + " is newer than this host reads (" +
-                            std::to_string(DrawingFile::Version) + ")");
-
-    auto d = std::make_unique<Drawing>();
-    std::vector<MeshPtr> meshes;
-    if (auto m = root.find("meshes"); m != root.end()) {
-        Array(*m, "meshes");
-        for (size_t i = 0; i < m->size(); ++i)
-            meshes.push_back(ReadMesh((*m)[i], "meshes[" + std::to_string(i) + "]"));
-    }
-    std::vector<uint64_t> serialOf; // file index -> serial
-    const json& entities = Array(Member(root, "entities", "the file"), "entities");
-    // Each entity goes into the drawing as soon as it is read (the drawing is only handed out when
-    // the whole file was valid), so that no second copy of them all stands in memory.
-    auto take = [&](const json& e) {
-        Entity read = ReadEntity(e, "entities[" + std::to_string(serialOf.size()) + "]", meshes);
-        serialOf.push_back(d->Find(d->Insert(std::move(read)))->serial);
-    };
-    for (const json& e : entities)
-        take(e);
-    if (more)
-        more(take);
-    if (std::string e; !sections::ReadAssemblies(root, serialOf, *d, &e))
-        throw Invalid{e};
-
-    if (auto c = root.find("camera"); c != root.end()) {
-        if (!c->is_object())
-            Fail("camera", "expected an object");
-        Camera& cam = d->GetCamera();
-        cam.eye = Point3(Member(*c, "eye", "camera"), "camera.eye");
-        cam.target = Point3(Member(*c, "target", "camera"), "camera.target");
-        cam.up = Point3(Member(*c, "up", "camera"), "camera.up");
-        cam.height = Number(Member(*c, "height", "camera"), "camera.height");
-        if (auto n = c->find("near"); n != c->end())
-            cam.nearPlane = Number(*n, "camera.near");
-        if (auto n = c->find("far"); n != c->end())
-            cam.farPlane = Number(*n, "camera.far");
-        if (auto n = c->find("projection"); n != c->end())
-            cam.projection = static_cast<uint32_t>(Integer(*n, "camera.projection", 0, 1));
-    }
-    if (auto ls = root.find("layouts"); ls != root.end()) {
-        Array(*ls, "layouts");
-        for (size_t i = 0; i < ls->size(); ++i) {
-            std::string lw = "layouts[" + std::to_string(i) + "]";
-            const json& l = (*ls)[i];
-            if (!l.is_object())
-                Fail(lw, "expected an object");
-            const std::string name = Text(Member(l, "name", lw), lw + ".name");
-            if (name.empty())
-                Fail(lw + ".name", "a layout needs a name");
-            ViewLayout& layout = d->Layouts()[d->AddLayout(name)];
-            if (auto vs = l.find("views"); vs != l.end()) {
-                Array(*vs, lw + ".views");
-                for (size_t k = 0; k < vs->size(); ++k) {
-                    std::string vw = lw + ".views[" + std::to_string(k) + "]";
-                    const json& v = (*vs)[k];
-                    if (!v.is_object())
-                        Fail(vw, "expected an object");
-                    WorkView view;
-                    view.name = Text(Member(v, "name", vw), vw + ".name");
-                    if (view.name.empty() || layout.Find(view.name))
-                        Fail(vw + ".name", "views of a layout need distinct names");
-                    std::vector<uint8_t> rec = Bytes(Member(v, "view", vw), vw + ".view");
-                    if (rec.size() != view.viewRecord.size())
-                        Fail(vw + ".view", "a view record has 120 bytes");
-                    std::copy(rec.begin(), rec.end(), view.viewRecord.begin());
-                    const json& r = Array(Member(v, "rectangle", vw), vw + ".rectangle", 4);
-                    for (int q = 0; q < 4; ++q)
-                        view.rectangle[q] = Number(r[q], vw + ".rectangle");
-                    if (auto s = v.find("snapshot"); s != v.end()) {
-                        Array(*s, vw + ".snapshot");
-                        for (size_t q = 0; q < s->size(); ++q) {
-                            std::string sw = vw + ".snapshot[" + std::to_string(q) + "]";
-                            const json& item = (*s)[q];
-                            if (!item.is_object())
-                                Fail(sw, "expected an object");
-                            size_t index = Index(Member(item, "entity", sw), sw + ".entity", serialOf.size(),
-                                                 "entities");
-                            ViewSnapshotEntry entry{serialOf[index],
-                                                    Matrix(Member(item, "placement", sw), sw + ".placement"),
-                                                    true,
-                                                    {}};
-                            if (auto vis = item.find("visible"); vis != item.end()) {
-                                if (!vis->is_boolean())
-                                    Fail(sw + ".visible", "expected true or false");
-                                entry.visible = vis->get<bool>();
-                            }
-                            if (auto route = item.find("route"); route != item.end()) {
-                                Array(*route, sw + ".route");
-                                if (route->size() > ExplodeRoutes::MaxPoints)
-                                    Fail(sw + ".route", "an explode line has at most " +
-                                                            std::to_string(ExplodeRoutes::MaxPoints) +
-                                                            " points");
-                                for (size_t p = 0; p < route->size(); ++p)
-                                    entry.route.push_back(
-                                        Point3((*route)[p], sw + ".route[" + std::to_string(p) + "]"));
-                            }
-                            view.snapshot.push_back(entry);
-                        }
-                    }
-                    layout.views.push_back(std::move(view));
-                }
-            }
-        }
-    }
-    if (auto lines = root.find("explodeLines"); lines != root.end()) {
-        if (!lines->is_boolean())
-            Fail("explodeLines", "expected true or false");
-        d->SetShowExplodeLines(lines->get<bool>());
-    }
-    if (auto cur = root.find("currentLayout"); cur != root.end())
-        if (!d->SelectLayout(Text(*cur, "currentLayout")))
-            Fail("currentLayout", "names no layout of the file");
-    return d;
-}
-
-} // namespace
-
-std::string DrawingFile::ToJson(const Drawing& d)
-{
-    json root;
-    root["format"] = Format;
-    root["version"] = Version;
-    const Camera& c = d.GetCamera();
-    root["camera"] = {{"eye", Point3(c.eye)},      {"target", Point3(c.target)}, {"up", Point3(c.up)},
-                      {"height", c.height},        {"near", c.nearPlane},        {"far", c.farPlane},
-                      {"projection", c.projection}};
-    std::map<const Mesh*, size_t> meshIndex;
-    json meshes = json::array();
-    json entities = json::array();
-    std::map<uint64_t, size_t> indexOf;
-    for (auto& [serial, e] : d.Entities()) {
-        indexOf[serial] = entities.size();
-        json j;
-        j["type"] = e.type;
-        j["attributes"] = e.attributes;
-        if (!e.name.empty())
-            j["name"] = AnsiToUtf8(e.name);
-        if (!e.visible)
-            j["visible"] = false;
-        j["placement"] = Numbers(e.placement);
-        switch (e.type) {
-        case type::Body: {
-            const Mesh* m = e.mesh.get();
-            static const Mesh empty;
-            if (!m)
-                m = &empty;
-            auto it = meshIndex.find(m);
-            if (it == meshIndex.end()) {
-                json vs = json::array(), ts = json::array();
-                for (const Vec3& v : m->vertices)
-                    vs.push_back(v.x), vs.push_back(v.y), vs.push_back(v.z);
-                for (auto& t : m->triangles)
-                    ts.push_back(t[0]), ts.push_back(t[1]), ts.push_back(t[2]);
-                it = meshIndex.emplace(m, meshes.size()).first;
-                meshes.push_back({{"vertices", std::move(vs)}, {"triangles", std::move(ts)}});
-            }
-            j["mesh"] = it->second;
-            break;
-        }
-        case type::Arc:
-            j["arc"] = {{"centre", {e.arc.cx, e.arc.cy}},
-                        {"radius", e.arc.radius},
-                        {"start", e.arc.start},
-                        {"end", e.arc.end}};
-            break;
-        case type::Polyline: {
-            json vs = json::array();
-            for (const PolyVertex& v : e.vertices)
-                vs.push_back({std::isnan(v.h) ? json(nullptr) : json(v.h), v.x, v.y});
-            j["vertices"] = std::move(vs);
-            break;
-        }
-        case type::EmbeddedFile:
-            j["file"] = {{"name", AnsiToUtf8(e.fileName)},
-                         {"content", Encode64(e.content.data(), e.content.size())}};
-            break;
-        default: {
-            json ps = json::array();
-            for (const Vec2& p : e.points)
-                ps.push_back({p.x, p.y});
-            j["points"] = std::move(ps);
-            if (!e.text.empty())
-                j["text"] = AnsiToUtf8(e.text);
-            break;
-        }
-        }
-        if (!e.appData.empty()) {
-            json a = json::object();
-            for (const AppRecord& r : e.appData)
-                a[AnsiToUtf8(r.application)].push_back(Encode64(r.data.data(), r.data.size()));
-            j["appData"] = std::move(a);
-        }
-        entities.push_back(std::move(j));
-    }
-    root["meshes"] = std::move(meshes);
-    root["entities"] = std::move(entities);
-    sections::WriteAssemblies(d, indexOf, root);
-    json layouts = json::array();
-    for (const ViewLayout& l : d.Layouts()) {
-        json views = json::array();
-        for (const WorkView& v : l.views) {
-            json snapshot = json::array();
-            for (const ViewSnapshotEntry& s : v.snapshot) {
-                auto it = indexOf.find(s.serial);
-                if (it == indexOf.end())
-                    continue; // the entity has gone since
-                json item = {{"entity", it->second}, {"placement", Numbers(s.placement)}};
-                if (!s.visible)
-                    item["visible"] = false;
-                if (!s.route.empty()) {
-                    json route = json::array();
-                    for (const Vec3& p : s.route)
-                        route.push_back(Point3(p));
-                    item["route"] = std::move(route);
-                }
-                snapshot.push_back(std::move(item));
-            }
-            views.push_back({{"name", AnsiToUtf8(v.name)},
-                             {"view", Encode64(v.viewRecord.data(), v.viewRecord.size())},
-                             {"rectangle", v.rectangle},
-                             {"snapshot", std::move(snapshot)}});
-        }
-        layouts.push_back({{"name", AnsiToUtf8(l.name)}, {"views", std::move(views)}});
-    }
-    root["layouts"] = std::move(layouts);
-    root["currentLayout"] = AnsiToUtf8(d.CurrentLayout().name);
-    if (d.ShowsExplodeLines())
-        root["explodeLines"] = true;
-    return root.dump(1) + "\n";
-}
-
-namespace {
-// Reads the file's tree in two passes so that the elements of the top-level array "entities",
-// which are most of a large drawing, never stand in memory all at once: the first pass builds the
-// tree of everything else (with "entities" an empty array there), the second hands each element of
-// "entities" to a function as soon as it is read, and forgets it.
-class EntitySplitter {
+class Writer {
 public:
-    using Element = std::function<void(const json&)>;
-    // root: the tree to build (first pass), or null; element: where the elements go (second pass).
-    EntitySplitter(json* root, Element element) : m_element(std::move(element))
-    {
-        if (root != nullptr)
-            m_root.emplace(*root);
-    }
+    Writer(const Drawing& d, StreamWriter& out) : m_d(d), m_out(out) {}
 
-    bool null()
+    void Run()
     {
-        return Value([](auto& p) { return p.null(); });
-    }
-    bool boolean(bool v)
-    {
-        return Value([v](auto& p) { return p.boolean(v); });
-    }
-    bool number_integer(json::number_integer_t v)
-    {
-        return Value([v](auto& p) { return p.number_integer(v); });
-    }
-    bool number_unsigned(json::number_unsigned_t v)
-    {
-        return Value([v](auto& p) { return p.number_unsigned(v); });
-    }
-    bool number_float(json::number_float_t v, const json::string_t& s)
-    {
-        return Value([&](auto& p) { return p.number_float(v, s); });
-    }
-    bool string(json::string_t& v)
-    {
-        return Value([&](auto& p) { return p.string(v); });
-    }
-    bool binary(json::binary_t& v)
-    {
-        return Value([&](auto& p) { return p.binary(v); });
-    }
-    bool start_object(std::size_t n)
-    {
-        return Open([n](auto& p) { return p.start_object(n); });
-    }
-    bool start_array(std::size_t n)
-    {
-        if (!m_inEntities && m_depth == 1 && m_key == "entities") {
-            m_inEntities = true;
-            ++m_depth;
-            return !m_root || m_root->start_array(0);
-        }
-        return Open([n](auto& p) { return p.start_array(n); });
-    }
-    bool end_object()
-    {
-        return Close([](auto& p) { return p.end_object(); });
-    }
-    bool end_array()
-    {
-        if (m_inEntities && m_depth == 2) {
-            m_inEntities = false;
-            --m_depth;
-            return !m_root || m_root->end_array();
-        }
-        return Close([](auto& p) { return p.end_array(); });
-    }
-    bool key(json::string_t& k)
-    {
-        if (m_inEntities)
-            return !m_part || m_part->key(k);
-        if (m_depth == 1)
-            m_key = k;
-        return !m_root || m_root->key(k);
-    }
-    template <class Exception> bool parse_error(std::size_t, const std::string&, const Exception& e)
-    {
-        throw e;
+        m_out.Put(DrawingFile::Signature, sizeof DrawingFile::Signature);
+        m_out.U32(DrawingFile::Version);
+        Camera();
+        Meshes();
+        Entities();
+        Shapes();
+        Assemblies();
+        Layouts();
+        m_out.U32(kEnd);
     }
 
 private:
-    using Parser = nlohmann::detail::json_sax_dom_parser<json>;
-
-    // An element of "entities" begins (at depth 2) or goes on; everything else goes to the tree.
-    template <class F> bool Value(F&& f)
+    // Texts are Windows-1252 in the drawing and UTF-8 in the file.
+    void Text(const std::string& ansi)
     {
-        if (!m_inEntities)
-            return !m_root || f(*m_root);
-        if (!m_element)
-            return true;
-        if (m_depth == 2) {
-            json element;
-            Parser p(element);
-            f(p);
-            m_element(element);
-            return true;
-        }
-        return f(*m_part);
-    }
-    template <class F> bool Open(F&& f)
-    {
-        const bool inside = m_inEntities;
-        const int depth = m_depth++;
-        if (!inside)
-            return !m_root || f(*m_root);
-        if (!m_element)
-            return true;
-        if (depth == 2) {
-            m_current = json();
-            m_part.emplace(m_current);
-        }
-        return f(*m_part);
-    }
-    template <class F> bool Close(F&& f)
-    {
-        const int depth = --m_depth;
-        if (!m_inEntities)
-            return !m_root || f(*m_root);
-        if (!m_element)
-            return true;
-        const bool ok = f(*m_part);
-        if (depth == 2) {
-            m_part.reset();
-            m_element(m_current);
-            m_current = json();
-        }
-        return ok;
+        if (Ascii(ansi))
+            m_out.Text(ansi);
+        else
+            m_out.Text(AnsiToUtf8(ansi));
     }
 
-    std::optional<Parser> m_root;
-    Element m_element;
-    std::optional<Parser> m_part;
-    json m_current;
-    std::string m_key;
-    int m_depth = 0;
-    bool m_inEntities = false;
+    void Count(uint64_t n, const char* what)
+    {
+        if (n > limits::MaxCount)
+            Refuse(what, "more than " + std::to_string(limits::MaxCount) + " items");
+        m_out.U32(static_cast<uint32_t>(n));
+    }
+
+    void Camera()
+    {
+        const ostrana::Camera& c = m_d.GetCamera();
+        if (std::string why = limits::CheckCamera(c); !why.empty())
+            throw Refused{why};
+        m_out.U32(kCamera);
+        for (const Vec3* v : {&c.eye, &c.target, &c.up})
+            m_out.Put(v, sizeof *v);
+        m_out.F64(c.height);
+        m_out.F64(c.nearPlane);
+        m_out.F64(c.farPlane);
+        m_out.U32(c.projection);
+        m_out.U8(m_d.ShowsExplodeLines() ? 1 : 0);
+    }
+
+    void Meshes()
+    {
+        // Each mesh once, in the order of its first body; a body without one gets an empty mesh.
+        std::vector<const Mesh*> meshes;
+        for (auto& [serial, e] : m_d.Entities()) {
+            if (e.type != type::Body)
+                continue;
+            const Mesh* m = e.mesh ? e.mesh.get() : &kNoMesh;
+            if (m_meshIndex.emplace(m, static_cast<uint32_t>(meshes.size())).second)
+                meshes.push_back(m);
+        }
+        m_out.U32(kMeshes);
+        Count(meshes.size(), "meshes");
+        for (size_t i = 0; i < meshes.size(); ++i) {
+            const Mesh& m = *meshes[i];
+            if (std::string why = limits::CheckMesh(m); !why.empty())
+                Refuse("meshes[" + std::to_string(i) + "]", why);
+            m_out.U32(static_cast<uint32_t>(m.vertices.size()));
+            m_out.U32(static_cast<uint32_t>(m.triangles.size()));
+            m_out.Put(m.vertices.data(), m.vertices.size() * sizeof(Vec3));
+            m_out.Put(m.triangles.data(), m.triangles.size() * sizeof(m.triangles[0]));
+        }
+    }
+
+    void Entities()
+    {
+        m_out.U32(kEntities);
+        Count(m_d.Count(), "entities");
+        m_serials.reserve(m_d.Count());
+        for (auto& [serial, e] : m_d.Entities()) {
+            if (std::string why = limits::CheckEntity(e); !why.empty())
+                Refuse("entities[" + std::to_string(m_serials.size()) + "] (" + TypeName(e.type) + ")", why);
+            m_serials.push_back(serial);
+            Entity(e);
+            if (m_out.Failed())
+                return; // the sink said why
+        }
+    }
+
+    void Entity(const ostrana::Entity& e)
+    {
+        m_out.U16(e.type);
+        m_out.Put(e.attributes.data(), e.attributes.size());
+        m_out.U8(e.visible ? 1 : 0);
+        m_out.Put(&e.placement, sizeof e.placement);
+        Text(e.name);
+        switch (e.type) {
+        case type::Body:
+            m_out.U32(m_meshIndex.find(e.mesh ? e.mesh.get() : &kNoMesh)->second);
+            break;
+        case type::Arc:
+            m_out.Put(&e.arc, sizeof e.arc);
+            break;
+        case type::Polyline:
+            m_out.U32(static_cast<uint32_t>(e.vertices.size()));
+            m_out.Put(e.vertices.data(), e.vertices.size() * sizeof(PolyVertex));
+            break;
+        case type::EmbeddedFile:
+            Text(e.fileName);
+            m_out.U32(static_cast<uint32_t>(e.content.size()));
+            m_out.Put(e.content.data(), e.content.size());
+            break;
+        default:
+            m_out.U32(static_cast<uint32_t>(e.points.size()));
+            m_out.Put(e.points.data(), e.points.size() * sizeof(Vec2));
+            Text(e.text);
+            break;
+        }
+        m_out.U32(static_cast<uint32_t>(e.appData.size()));
+        for (const AppRecord& r : e.appData) {
+            Text(r.application);
+            m_out.U32(static_cast<uint32_t>(r.data.size()));
+            m_out.Put(r.data.data(), r.data.size());
+        }
+    }
+
+    // The entity's position in the file, or -1 when it is no longer in the drawing.
+    int64_t IndexOf(uint64_t serial) const
+    {
+        auto it = std::lower_bound(m_serials.begin(), m_serials.end(), serial);
+        return it != m_serials.end() && *it == serial ? it - m_serials.begin() : -1;
+    }
+
+    void Shapes()
+    {
+        // Each shape once, in the order of its first body, with the bodies that use it.
+        std::unordered_map<const ExactShape*, size_t> index;
+        std::vector<std::pair<const ExactShape*, std::vector<uint32_t>>> shapes;
+        uint32_t position = 0;
+        for (auto& [serial, e] : m_d.Entities()) {
+            if (e.type == type::Body && e.shape) {
+                auto [it, added] = index.emplace(e.shape.get(), shapes.size());
+                if (added)
+                    shapes.push_back({e.shape.get(), {}});
+                shapes[it->second].second.push_back(position);
+            }
+            ++position;
+        }
+        m_out.U32(kShapes);
+        Count(shapes.size(), "shapes");
+        for (auto& [shape, bodies] : shapes) {
+            m_out.U64(shape->textSize);
+            Count(shape->zlib.size(), "shapes.zlib");
+            m_out.Put(shape->zlib.data(), shape->zlib.size());
+            m_out.U32(static_cast<uint32_t>(bodies.size()));
+            m_out.Put(bodies.data(), bodies.size() * 4);
+        }
+    }
+
+    void Node(const AssemblyNode& n, const std::string& where, int depth)
+    {
+        if (depth > limits::MaxAssemblyDepth)
+            Refuse(where, "assemblies nested deeper than " + std::to_string(limits::MaxAssemblyDepth));
+        Text(n.name);
+        std::vector<uint32_t> bodies;
+        for (uint64_t s : n.bodies) {
+            const int64_t i = IndexOf(s);
+            if (i < 0)
+                continue; // the body has gone since
+            if (m_d.FindSerial(s)->type != type::Body)
+                Refuse(where + ".bodies", "entity " + std::to_string(i) + " is not a body");
+            bodies.push_back(static_cast<uint32_t>(i));
+        }
+        Count(bodies.size(), "assemblies.bodies");
+        m_out.Put(bodies.data(), bodies.size() * 4);
+        Count(n.children.size(), "assemblies.children");
+        for (size_t i = 0; i < n.children.size(); ++i)
+            Node(n.children[i], where + ".children[" + std::to_string(i) + "]", depth + 1);
+    }
+
+    void Assemblies()
+    {
+        m_out.U32(kAssemblies);
+        Count(m_d.Assemblies().size(), "assemblies");
+        for (size_t i = 0; i < m_d.Assemblies().size(); ++i)
+            Node(m_d.Assemblies()[i], "assemblies[" + std::to_string(i) + "]", 0);
+    }
+
+    void Layouts()
+    {
+        m_out.U32(kLayouts);
+        Count(m_d.Layouts().size(), "layouts");
+        for (size_t li = 0; li < m_d.Layouts().size(); ++li) {
+            const ViewLayout& l = m_d.Layouts()[li];
+            const std::string lw = "layouts[" + std::to_string(li) + "]";
+            if (l.name.empty())
+                Refuse(lw + ".name", "a layout needs a name");
+            Text(l.name);
+            Count(l.views.size(), "views");
+            for (size_t vi = 0; vi < l.views.size(); ++vi) {
+                const WorkView& v = l.views[vi];
+                const std::string vw = lw + ".views[" + std::to_string(vi) + "]";
+                if (std::string why = limits::CheckWorkView(v); !why.empty())
+                    Refuse(vw, why);
+                Text(v.name);
+                m_out.Put(v.viewRecord.data(), v.viewRecord.size());
+                m_out.Put(v.rectangle.data(), sizeof v.rectangle);
+                size_t kept = 0;
+                for (const ViewSnapshotEntry& s : v.snapshot)
+                    kept += IndexOf(s.serial) >= 0;
+                Count(kept, "snapshot");
+                for (size_t si = 0; si < v.snapshot.size(); ++si) {
+                    const ViewSnapshotEntry& s = v.snapshot[si];
+                    const int64_t i = IndexOf(s.serial);
+                    if (i < 0)
+                        continue; // the entity has gone since
+                    if (std::string why = limits::CheckSnapshotEntry(s); !why.empty())
+                        Refuse(vw + ".snapshot[" + std::to_string(si) + "]", why);
+                    m_out.U32(static_cast<uint32_t>(i));
+                    m_out.Put(&s.placement, sizeof s.placement);
+                    m_out.U8(s.visible ? 1 : 0);
+                    m_out.U32(static_cast<uint32_t>(s.route.size()));
+                    m_out.Put(s.route.data(), s.route.size() * sizeof(Vec3));
+                }
+            }
+        }
+        Text(m_d.CurrentLayout().name);
+    }
+
+    const Drawing& m_d;
+    StreamWriter& m_out;
+    std::unordered_map<const Mesh*, uint32_t> m_meshIndex;
+    std::vector<uint64_t> m_serials; // position in the file -> serial, in increasing order
 };
 
-// The parser's messages start with a tag for programmers ("[json.exception.type_error.302] ").
-std::string WithoutTag(const std::string& message)
+// ---- reading -------------------------------------------------------------------------------------
+
+class Reader {
+public:
+    explicit Reader(StreamReader& in) : m_in(in) {}
+
+    std::unique_ptr<Drawing> Run()
+    {
+        char signature[sizeof DrawingFile::Signature];
+        m_in.Take(signature, sizeof signature);
+        if (std::memcmp(signature, DrawingFile::Signature, sizeof signature) != 0)
+            m_in.Fail("the file is not an Ostrana drawing");
+        const uint32_t version = m_in.U32();
+        if (version > DrawingFile::Version || version < 2)
+            m_in.Fail("drawing version " + std::to_string(version) + " is not one this host reads (2 to " +
+                      std::to_string(DrawingFile::Version) + ")");
+        m_d = std::make_unique<Drawing>();
+        Camera();
+        Meshes();
+        Entities();
+        Shapes();
+        Assemblies();
+        Layouts();
+        Section(kEnd, "the end");
+        if (m_in.Left() != 0)
+            m_in.Fail("more bytes follow the end of the drawing");
+        return std::move(m_d);
+    }
+
+private:
+    void Section(uint32_t tag, const char* what)
+    {
+        if (m_in.U32() != tag)
+            m_in.Fail(std::string("expected ") + what);
+    }
+
+    [[noreturn]] void Fail(const std::string& where, const std::string& why)
+    {
+        m_in.Fail(where + ": " + why);
+    }
+
+    std::string Text(const std::string& what)
+    {
+        std::string utf8 = m_in.Text(what);
+        if (Ascii(utf8))
+            return utf8;
+        std::string ansi;
+        if (!Utf8ToAnsi(utf8, ansi))
+            Fail(what, "holds a character that Windows-1252 has no code for");
+        return ansi;
+    }
+
+    void Camera()
+    {
+        Section(kCamera, "the camera");
+        ostrana::Camera& c = m_d->GetCamera();
+        for (Vec3* v : {&c.eye, &c.target, &c.up})
+            m_in.Take(v, sizeof *v);
+        c.height = m_in.F64();
+        c.nearPlane = m_in.F64();
+        c.farPlane = m_in.F64();
+        c.projection = m_in.U32();
+        if (std::string why = limits::CheckCamera(c); !why.empty())
+            m_in.Fail(why);
+        m_d->SetShowExplodeLines(Flag("explode lines"));
+    }
+
+    bool Flag(const char* what)
+    {
+        const uint8_t v = m_in.U8();
+        if (v > 1)
+            m_in.Fail(std::string(what) + ": expected 0 or 1");
+        return v == 1;
+    }
+
+    void Meshes()
+    {
+        Section(kMeshes, "the meshes");
+        const uint32_t n = m_in.Count(kMinMesh, "meshes");
+        m_meshes.reserve(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            auto mesh = std::make_shared<Mesh>();
+            const uint32_t nv = m_in.U32();
+            const uint32_t nt = m_in.U32();
+            if (uint64_t{nv} * sizeof(Vec3) + uint64_t{nt} * 12 > m_in.Left())
+                Fail("meshes[" + std::to_string(i) + "]", "the file ends before its vertices and triangles");
+            mesh->vertices.resize(nv);
+            m_in.Take(mesh->vertices.data(), nv * sizeof(Vec3));
+            mesh->triangles.resize(nt);
+            m_in.Take(mesh->triangles.data(), nt * 12);
+            if (std::string why = limits::CheckMesh(*mesh); !why.empty())
+                Fail("meshes[" + std::to_string(i) + "]", why);
+            m_meshes.push_back(std::move(mesh));
+        }
+    }
+
+    template <class T> void Array(std::vector<T>& into, uint32_t n, const std::string& what)
+    {
+        if (uint64_t{n} * sizeof(T) > m_in.Left())
+            Fail(what, "the file ends before its " + std::to_string(n) + " items");
+        into.resize(n);
+        m_in.Take(into.data(), n * sizeof(T));
+    }
+
+    void Entities()
+    {
+        Section(kEntities, "the entities");
+        const uint32_t n = m_in.Count(kMinEntity, "entities");
+        m_serialOf.reserve(n);
+        m_d->Reserve(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            ostrana::Entity e;
+            ReadEntity(e, i);
+            m_serialOf.push_back(m_d->Find(m_d->Insert(std::move(e)))->serial);
+        }
+    }
+
+    std::string Where(uint32_t i, uint16_t t) const
+    {
+        return "entities[" + std::to_string(i) + "] (" + TypeName(t) + ")";
+    }
+
+    void ReadEntity(ostrana::Entity& e, uint32_t i)
+    {
+        e.type = m_in.U16();
+        m_in.Take(e.attributes.data(), e.attributes.size());
+        e.visible = Flag("visible");
+        m_in.Take(&e.placement, sizeof e.placement);
+        e.name = Text("name");
+        switch (e.type) {
+        case type::Body: {
+            const uint32_t m = m_in.U32();
+            if (m >= m_meshes.size())
+                Fail(Where(i, e.type) + ".mesh", "refers to mesh " + std::to_string(m) +
+                                                     ", but the file has " + std::to_string(m_meshes.size()));
+            e.mesh = m_meshes[m];
+            break;
+        }
+        case type::Arc:
+            m_in.Take(&e.arc, sizeof e.arc);
+            break;
+        case type::Polyline:
+            Array(e.vertices, m_in.U32(), Where(i, e.type) + ".vertices");
+            break;
+        case type::EmbeddedFile:
+            e.fileName = Text("file.name");
+            Array(e.content, m_in.U32(), Where(i, e.type) + ".file.content");
+            break;
+        default:
+            if (!IsKnownType(e.type))
+                Fail(Where(i, e.type),
+                     "entity type " + std::to_string(e.type) + " is not one this host knows");
+            Array(e.points, m_in.U32(), Where(i, e.type) + ".points");
+            e.text = Text("text");
+            break;
+        }
+        const uint32_t records = m_in.Count(4 + 4 + limits::MinAppRecord, "appData");
+        e.appData.reserve(records);
+        for (uint32_t k = 0; k < records; ++k) {
+            AppRecord r;
+            r.application = Text("appData");
+            const uint32_t size = m_in.U32();
+            if (size < limits::MinAppRecord || size > limits::MaxAppRecord)
+                Fail(Where(i, e.type) + ".appData." + r.application + "[" + std::to_string(k) + "]",
+                     "a record holds " + std::to_string(limits::MinAppRecord) + " to " +
+                         std::to_string(limits::MaxAppRecord) + " bytes");
+            Array(r.data, size, "appData");
+            std::memcpy(&r.tag, r.data.data(), 4);
+            e.appData.push_back(std::move(r));
+        }
+        if (std::string why = limits::CheckEntity(e); !why.empty())
+            Fail(Where(i, e.type), why);
+    }
+
+    // The entity at a position of the file.
+    uint64_t SerialAt(uint32_t i, const std::string& where) const
+    {
+        if (i >= m_serialOf.size())
+            m_in.Fail(where + ": refers to entity " + std::to_string(i) + ", but the file has " +
+                      std::to_string(m_serialOf.size()));
+        return m_serialOf[i];
+    }
+
+    ostrana::Entity& BodyAt(uint32_t i, const std::string& where)
+    {
+        ostrana::Entity* e = m_d->FindSerial(SerialAt(i, where));
+        if (e->type != type::Body)
+            Fail(where, "entity " + std::to_string(i) + " is not a body");
+        return *e;
+    }
+
+    void Shapes()
+    {
+        Section(kShapes, "the shapes");
+        const uint32_t n = m_in.Count(kMinShape, "shapes");
+        for (uint32_t i = 0; i < n; ++i) {
+            const std::string where = "shapes[" + std::to_string(i) + "]";
+            auto shape = std::make_shared<ExactShape>();
+            shape->textSize = m_in.U64();
+            Array(shape->zlib, m_in.U32(), where + ".zlib");
+            const uint32_t bodies = m_in.Count(4, where + ".bodies");
+            for (uint32_t k = 0; k < bodies; ++k) {
+                ostrana::Entity& e = BodyAt(m_in.U32(), where + ".bodies[" + std::to_string(k) + "]");
+                if (e.shape)
+                    Fail(where + ".bodies[" + std::to_string(k) + "]", "the body has a shape already");
+                e.shape = shape;
+            }
+        }
+    }
+
+    AssemblyNode Node(const std::string& where, int depth)
+    {
+        if (depth > limits::MaxAssemblyDepth)
+            Fail(where, "assemblies nested deeper than " + std::to_string(limits::MaxAssemblyDepth));
+        AssemblyNode n;
+        n.name = Text(where + ".name");
+        const uint32_t bodies = m_in.Count(4, where + ".bodies");
+        n.bodies.reserve(bodies);
+        for (uint32_t k = 0; k < bodies; ++k)
+            n.bodies.push_back(BodyAt(m_in.U32(), where + ".bodies[" + std::to_string(k) + "]").serial);
+        const uint32_t children = m_in.Count(kMinNode, where + ".children");
+        for (uint32_t k = 0; k < children; ++k)
+            n.children.push_back(Node(where + ".children[" + std::to_string(k) + "]", depth + 1));
+        return n;
+    }
+
+    void Assemblies()
+    {
+        Section(kAssemblies, "the assemblies");
+        const uint32_t n = m_in.Count(kMinNode, "assemblies");
+        for (uint32_t i = 0; i < n; ++i)
+            m_d->Assemblies().push_back(Node("assemblies[" + std::to_string(i) + "]", 0));
+    }
+
+    void Layouts()
+    {
+        Section(kLayouts, "the layouts");
+        const uint32_t n = m_in.Count(kMinLayout, "layouts");
+        for (uint32_t li = 0; li < n; ++li) {
+            const std::string lw = "layouts[" + std::to_string(li) + "]";
+            const std::string name = Text(lw + ".name");
+            if (name.empty())
+                Fail(lw + ".name", "a layout needs a name");
+            ViewLayout& layout = m_d->Layouts()[m_d->AddLayout(name)];
+            const uint32_t views = m_in.Count(kMinView, lw + ".views");
+            for (uint32_t vi = 0; vi < views; ++vi) {
+                const std::string vw = lw + ".views[" + std::to_string(vi) + "]";
+                WorkView view;
+                view.name = Text(vw + ".name");
+                m_in.Take(view.viewRecord.data(), view.viewRecord.size());
+                m_in.Take(view.rectangle.data(), sizeof view.rectangle);
+                if (std::string why = limits::CheckWorkView(view); !why.empty())
+                    Fail(vw, why);
+                const uint32_t entries = m_in.Count(kMinSnapshot, vw + ".snapshot");
+                view.snapshot.reserve(entries);
+                for (uint32_t si = 0; si < entries; ++si) {
+                    const std::string sw = vw + ".snapshot[" + std::to_string(si) + "]";
+                    ViewSnapshotEntry s;
+                    s.serial = SerialAt(m_in.U32(), sw + ".entity");
+                    m_in.Take(&s.placement, sizeof s.placement);
+                    s.visible = Flag("visible");
+                    const uint32_t points = m_in.U32();
+                    if (points > limits::MaxRoutePoints)
+                        Fail(sw + ".route", "an explode line has at most " +
+                                                std::to_string(limits::MaxRoutePoints) + " points");
+                    Array(s.route, points, sw + ".route");
+                    if (std::string why = limits::CheckSnapshotEntry(s); !why.empty())
+                        Fail(sw, why);
+                    view.snapshot.push_back(std::move(s));
+                }
+                layout.views.push_back(std::move(view));
+            }
+        }
+        const std::string current = Text("currentLayout");
+        if (!m_d->SelectLayout(current))
+            m_in.Fail("currentLayout: names no layout of the file");
+    }
+
+    StreamReader& m_in;
+    std::unique_ptr<Drawing> m_d;
+    std::vector<MeshPtr> m_meshes;
+    std::vector<uint64_t> m_serialOf; // position in the file -> serial in the drawing
+};
+
+// The older form is text; a file that starts as the current form does is read as one (and
+// refused by it when the rest of the signature differs).
+bool IsCurrentForm(const char* bytes, size_t size)
 {
-    size_t end = message.find("] ");
-    return message.rfind('[', 0) == 0 && end != std::string::npos ? message.substr(end + 2) : message;
+    return size > 0 && bytes[0] == DrawingFile::Signature[0];
 }
-} // namespace
 
-namespace {
-
-// Both passes over the text: parse (splitter) runs the parser over it from its start, text gives
-// the whole text for the place of a syntax error.
-std::unique_ptr<Drawing> ReadText(const std::function<void(EntitySplitter&)>& parse,
-                                  const std::function<std::string()>& text, std::string* error)
+std::unique_ptr<Drawing> ReadStream(StreamReader& in, std::string* error)
 {
-    auto say = [&](const std::string& m) {
+    try {
+        return Reader(in).Run();
+    } catch (const StreamError& e) {
         if (error)
-            *error = "not a valid drawing: " + m;
-        return nullptr;
-    };
-    json root;
-    try {
-        EntitySplitter tree(&root, {});
-        parse(tree);
-    } catch (const json::parse_error& e) {
-        return say("the JSON cannot be read at " + ReadableJsonError(text(), e.byte, e.what()));
-    } catch (const json::exception& e) {
-        // Numbers too large for a double, which the parser reports apart, without a place.
-        return say(std::string("the JSON cannot be read (") + WithoutTag(e.what()) + ")");
+            *error = "not a valid drawing: " + e.message;
     } catch (const std::bad_alloc&) {
-        return say("the JSON is too large for the memory left");
+        if (error)
+            *error = "too large for the memory left";
     }
-    try {
-        return Read(root, [&](const std::function<void(const json&)>& take) {
-            EntitySplitter elements(nullptr, take);
-            parse(elements);
-        });
-    } catch (const Invalid& e) {
-        return say(e.message);
-    } catch (const json::exception& e) {
-        return say(WithoutTag(e.what()));
-    } catch (const std::bad_alloc&) {
-        return say("the drawing is too large for the memory left");
-    }
+    return nullptr;
 }
 
 } // namespace
 
-std::unique_ptr<Drawing> DrawingFile::FromJson(const std::string& text, std::string* error)
+bool DrawingFile::Write(const Drawing& drawing, const ByteSink& sink, std::string* error)
 {
-    return ReadText([&](EntitySplitter& sax) { json::sax_parse(text, &sax); }, [&] { return text; }, error);
+    try {
+        StreamWriter out(sink);
+        Writer(drawing, out).Run();
+        return out.Finish();
+    } catch (const Refused& r) {
+        if (error)
+            *error = "the drawing cannot be stored: " + r.message;
+    } catch (const std::bad_alloc&) {
+        if (error)
+            *error = "not enough memory";
+    }
+    return false;
+}
+
+std::string DrawingFile::ToBytes(const Drawing& drawing, std::string* error)
+{
+    std::string bytes;
+    const ByteSink sink = [&](const char* data, size_t size) {
+        bytes.append(data, size);
+        return true;
+    };
+    try {
+        if (!Write(drawing, sink, error))
+            bytes.clear();
+    } catch (const std::bad_alloc&) { // the text itself
+        bytes.clear();
+        if (error)
+            *error = "not enough memory";
+    }
+    return bytes;
+}
+
+std::unique_ptr<Drawing> DrawingFile::FromBytes(const std::string& bytes, std::string* error)
+{
+    if (!IsCurrentForm(bytes.data(), bytes.size()))
+        return JsonDrawingReader::FromText(bytes, error);
+    StreamReader in(bytes.data(), bytes.size());
+    return ReadStream(in, error);
 }
 
 std::unique_ptr<Drawing> DrawingFile::Load(const std::string& path, std::string* error)
@@ -718,51 +661,52 @@ std::unique_ptr<Drawing> DrawingFile::Load(const std::string& path, std::string*
             *error = what + " \"" + path + "\"";
         return nullptr;
     };
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in)
+    struct File {
+        int fd;
+        ~File()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    struct stat st;
+    if (file.fd < 0)
         return say("cannot open");
-    const std::streamoff size = in.tellg();
-    if (size < 0 || !in.seekg(0))
+    if (::fstat(file.fd, &st) != 0 || S_ISDIR(st.st_mode))
         return say("cannot read");
-    if (static_cast<uint64_t>(size) > MaxFileSize) {
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    // What the drawing will need is at least what the file holds.
+    if (const uint64_t left = limits::MemoryLeft(); size > left) {
         if (error)
-            *error = "\"" + path + "\" is too large to be a drawing (more than " +
-                     std::to_string(MaxFileSize >> 20) + " MiB)";
+            *error = "\"" + path + "\" is too large for the memory left (" + std::to_string(size >> 20) +
+                     " MiB, " + std::to_string(left >> 20) + " MiB free)";
         return nullptr;
     }
-    // Parsed from the file, twice, rather than from a copy of it in memory: the copy alone would
-    // be as large as the file. The text is read only to show where a syntax error stands.
-    bool unreadable = false;
-    auto parse = [&](EntitySplitter& sax) {
-        std::ifstream file(path, std::ios::binary);
-        json::sax_parse(file, &sax);
-        if (file.bad())
-            unreadable = true;
-    };
-    auto text = [&] {
-        std::ifstream file(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    };
-    auto d = ReadText(parse, text, error);
-    if (unreadable)
+    char head[sizeof Signature] = {};
+    const ssize_t got = ::pread(file.fd, head, sizeof head, 0);
+    if (got < 0)
         return say("cannot read");
+    std::unique_ptr<Drawing> d;
+    std::string why;
+    try {
+        if (IsCurrentForm(head, static_cast<size_t>(got))) {
+            StreamReader in(file.fd, size);
+            d = ReadStream(in, &why);
+        } else {
+            d = JsonDrawingReader::FromFile(path, &why);
+        }
+    } catch (const std::bad_alloc&) {
+        why = "too large for the memory left";
+    }
     if (!d && error)
-        *error = "\"" + path + "\" is " + *error;
+        *error = why == "cannot read" ? "cannot read \"" + path + "\"" : "\"" + path + "\" is " + why;
     return d;
 }
 
 SaveResult DrawingFile::Save(const std::string& path, const Drawing& drawing, std::string* error)
 {
-    std::string text;
-    try {
-        text = ToJson(drawing);
-    } catch (const std::exception& e) {
-        // Nothing was written: a failed save, never a reported success.
-        if (error)
-            *error = "cannot write \"" + path + "\": " + e.what();
-        return SaveResult::WriteError;
-    }
-    return AtomicFile::Write(path, text, error);
+    return AtomicFile::Write(
+        path, [&](const ByteSink& sink, std::string* why) { return Write(drawing, sink, why); }, error);
 }
 
 } // namespace ostrana

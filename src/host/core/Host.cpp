@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <unistd.h>
 
 namespace ostrana {
@@ -118,12 +119,17 @@ bool Host::FinishOpen(std::unique_ptr<Drawing> drawing, std::string* error)
 }
 
 bool Host::OpenDrawing(const std::string& path, std::string* error)
-{
+try {
     std::unique_ptr<Drawing> d = DrawingFile::Load(path, error);
     if (!d)
         return false;
     d->SetFileName(Absolute(path));
     return FinishOpen(std::move(d), error);
+} catch (const std::bad_alloc&) {
+    // Before the drawing was taken: the open one stays (the new one's working files went with it).
+    if (error)
+        *error = "not enough memory to open \"" + path + "\"";
+    return false;
 }
 
 bool Host::AdoptDrawing(std::unique_ptr<Drawing> drawing, std::string* error)
@@ -198,16 +204,28 @@ size_t Host::DeleteEntities(const std::vector<uint32_t>& handles)
 }
 
 SaveResult Host::WriteDrawing(const std::string& path, std::string* error)
-{
+try {
     CaptureWorkingFiles();
     return DrawingFile::Save(path, *m_drawing, error);
+} catch (const std::bad_alloc&) {
+    if (error)
+        *error = "not enough memory to write \"" + path + "\"";
+    return SaveResult::WriteError;
 }
 
 SaveResult Host::SaveDrawing(const std::string& path, std::string* error)
 {
+    std::string name;
+    try {
+        name = Absolute(path); // before the file is replaced, so that a written file is named
+    } catch (const std::bad_alloc&) {
+        if (error)
+            *error = "not enough memory to write \"" + path + "\"";
+        return SaveResult::WriteError;
+    }
     SaveResult r = WriteDrawing(path, error);
     if (r == SaveResult::Written)
-        m_drawing->SetFileName(Absolute(path));
+        m_drawing->SetFileName(std::move(name));
     return r;
 }
 
