@@ -5,8 +5,8 @@
 #include "host/cad/CadProgress.h"
 #include "host/cad/ShapeText.h"
 #include "host/cad/SoundMesh.h"
-#include "host/core/DrawingLimits.h"
 #include "host/cad/TransferChecks.h"
+#include "host/core/DrawingLimits.h"
 #include "host/core/Palette.h"
 
 #include <BRepBndLib.hxx>
@@ -300,7 +300,8 @@ private:
                 return;
             }
             if (depth + 1 > limits::MaxAssemblyDepth)
-                throw Refused{"its assemblies are nested deeper than " + std::to_string(limits::MaxAssemblyDepth)};
+                throw Refused{"its assemblies are nested deeper than " +
+                              std::to_string(limits::MaxAssemblyDepth)};
             AssemblyNode child;
             child.name = name;
             WalkComponents(label, loc, child, depth + 1);
