@@ -11,6 +11,7 @@
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace ostrana {
 
@@ -21,13 +22,20 @@ namespace {
 // Removes a file or a folder and everything in it (our scratch folders hold plain files only).
 void RemoveAll(const std::string& path)
 {
+    // Allocates nothing: it also runs where memory has run out.
     if (::unlink(path.c_str()) == 0 || errno != EISDIR)
         return;
-    if (DIR* d = ::opendir(path.c_str())) {
-        while (const dirent* e = ::readdir(d))
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                RemoveAll(path + "/" + e->d_name);
-        ::closedir(d);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        if (DIR* d = ::fdopendir(fd)) {
+            while (const dirent* e = ::readdir(d))
+                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0 &&
+                    ::unlinkat(fd, e->d_name, 0) != 0 && errno == EISDIR)
+                    ::unlinkat(fd, e->d_name, AT_REMOVEDIR);
+            ::closedir(d);
+        } else {
+            ::close(fd);
+        }
     }
     ::rmdir(path.c_str());
 }
@@ -119,7 +127,7 @@ bool FileSet::Begin(const std::string& target, std::string* error)
     std::string pattern = m_folder + "/" + atomic::Prefix + std::to_string(::getpid()) + "-XXXXXX";
     if (!::mkdtemp(pattern.data()))
         return Fail(error, target, errno);
-    m_scratch = pattern;
+    m_scratch = std::move(pattern); // no allocation between making the folder and knowing it
     return true;
 }
 
@@ -163,51 +171,58 @@ bool FileSet::Commit(std::string* error)
             return Fail(error, target, errno);
     }
 
-    // In place one by one, each older file kept aside (".old-NAME") until all are in.
+    // In place one by one, each older file kept aside (".old-NAME") until all are in. Every name is
+    // made before the first rename, so that running out of memory cannot stop the set half in place.
     struct Step {
-        std::string name;
-        bool hadOld;
+        std::string target, scratch, aside;
+        bool hadOld = false;
+        bool done = false;
     };
-    std::vector<Step> done;
-    std::vector<std::string> retired;
+    std::vector<Step> steps;
+    steps.reserve(made.size() + m_retire.size());
+    for (const std::string& name : made)
+        steps.push_back({m_folder + "/" + name, Scratch(name), Scratch(".old-" + name)});
+    const size_t placed = steps.size();
+    for (const std::string& r : m_retire)
+        if (std::find(made.begin(), made.end(), r) == made.end())
+            steps.push_back({m_folder + "/" + r, {}, Scratch(".old-" + r)});
     auto undo = [&] {
-        for (auto s = done.rbegin(); s != done.rend(); ++s) {
-            const std::string target = m_folder + "/" + s->name;
-            if (s->hadOld)
-                ::rename(Scratch(".old-" + s->name).c_str(), target.c_str());
+        for (size_t i = steps.size(); i-- > 0;) {
+            const Step& s = steps[i];
+            if (!s.done)
+                continue;
+            if (s.hadOld)
+                ::rename(s.aside.c_str(), s.target.c_str());
             else
-                ::unlink(target.c_str());
+                ::unlink(s.target.c_str());
         }
-        for (const std::string& r : retired)
-            ::rename(Scratch(".old-" + r).c_str(), (m_folder + "/" + r).c_str());
         atomic::SyncPath(m_folder, true);
     };
-    for (const std::string& name : made) {
-        const std::string target = m_folder + "/" + name, aside = Scratch(".old-" + name);
-        const bool hadOld = ::link(target.c_str(), aside.c_str()) == 0;
-        if (!hadOld && errno != ENOENT) {
+    for (size_t i = 0; i < placed; ++i) {
+        Step& s = steps[i];
+        s.hadOld = ::link(s.target.c_str(), s.aside.c_str()) == 0;
+        if (!s.hadOld && errno != ENOENT) {
             const int err = errno;
             undo();
-            return Fail(error, target, err);
+            return Fail(error, s.target, err);
         }
-        if (::rename(Scratch(name).c_str(), target.c_str()) != 0) {
+        if (::rename(s.scratch.c_str(), s.target.c_str()) != 0) {
             const int err = errno;
-            if (hadOld)
-                ::unlink(aside.c_str());
+            if (s.hadOld)
+                ::unlink(s.aside.c_str());
             undo();
-            return Fail(error, target, err);
+            return Fail(error, s.target, err);
         }
-        done.push_back({name, hadOld});
+        s.done = true;
     }
-    for (const std::string& r : m_retire) {
-        if (std::find(made.begin(), made.end(), r) != made.end())
-            continue;
-        if (::rename((m_folder + "/" + r).c_str(), Scratch(".old-" + r).c_str()) == 0)
-            retired.push_back(r);
-        else if (errno != ENOENT) {
+    for (size_t i = placed; i < steps.size(); ++i) {
+        Step& s = steps[i];
+        if (::rename(s.target.c_str(), s.aside.c_str()) == 0) {
+            s.hadOld = s.done = true;
+        } else if (errno != ENOENT) {
             const int err = errno;
             undo();
-            return Fail(error, m_folder + "/" + r, err);
+            return Fail(error, s.target, err);
         }
     }
     if (!atomic::SyncPath(m_folder, true)) {
