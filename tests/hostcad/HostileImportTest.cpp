@@ -163,6 +163,11 @@ TEST_F(HostileImport, TheReadersLimitsEndAReadWithAMessage)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
+#if defined(__SANITIZE_ADDRESS__)
+        // The address sanitizer's shadow memory leaves the reader without a memory limit.
+        if (c.options.memoryMiB)
+            continue;
+#endif
         cad::ImportedFile file;
         std::string error;
         EXPECT_EQ(cad::ReadCadFile(c.path, c.options, {}, file, &error), cad::ReadResult::Failed);

@@ -20,6 +20,15 @@
 
 using namespace ostrana::cad;
 
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitized, the reader still ends on a crash by its signal, as a plain build does, so that the host
+// tells the user the same thing; leaks at such an end are not the reader's to report.
+extern "C" const char* __asan_default_options()
+{
+    return "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:detect_leaks=0";
+}
+#endif
+
 namespace {
 
 constexpr int Channel = 3;

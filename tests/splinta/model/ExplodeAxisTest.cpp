@@ -273,6 +273,12 @@ TEST(ExplodeAxisHighlights, ClearingSwitchesEachSetOffBeforeDeletingIt)
     bool clearing = false;
     std::vector<std::tuple<uint32_t, uint32_t, uint16_t, uint16_t>> seen; // code, set, colour, flag
     gate.answer = [&](uint32_t code, void* block) -> uint32_t {
+        // Only the highlight-set blocks start with the address of the set's handle.
+        const bool setOperation = code == OP_CreateHighlightSet || code == OP_DeleteHighlightSet ||
+                                  code == OP_AddToHighlightSet || code == OP_RemoveFromHighlightSet ||
+                                  code == OP_ShowHighlightSet;
+        if (!setOperation)
+            return 1;
         uint32_t address = 0;
         std::memcpy(&address, block, 4);
         uint32_t& set = *reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(address));
