@@ -155,6 +155,8 @@ TEST_F(DrawnStateTest, ThePictureOfAStateIsTakenWhileTheModulesRunHoldsIt)
         {"rest.png", {"--state", "0"}},
         {"full.png", {"--state", "100"}},
         {"radial.png", {"--state", "100", "--variation", "Radial"}},
+        {"front.png", {"--state", "100", "--lines", "front"}},
+        {"thin.png", {"--state", "100", "--line-width", "1"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -169,6 +171,8 @@ TEST_F(DrawnStateTest, ThePictureOfAStateIsTakenWhileTheModulesRunHoldsIt)
         ASSERT_EQ(pictures[c.file].size(), QSize(160, 120));
     }
     EXPECT_NE(pictures["rest.png"], pictures["full.png"]);
+    EXPECT_NE(pictures["full.png"], pictures["front.png"]) << "lines in front of the parts they pass behind";
+    EXPECT_NE(pictures["full.png"], pictures["thin.png"]);
     EXPECT_NE(pictures["full.png"], pictures["radial.png"]);
     EXPECT_FALSE(Window().IsModified());
 
@@ -205,7 +209,13 @@ TEST(DrawnStateCommandLine, StateAndVariationOptions)
         {{"a.prt", "--record", "a.mp4", "--state", "60", "--seconds", "2.5"}, true, 60, "", ""},
         {{"a.prt", "--record", "a.mp4", "--seconds", "0"}, false, -1, "", "--seconds needs"},
         {{"a.prt", "--record", "a.mp4", "--orbit", "quarter"}, false, -1, "", "--orbit needs"},
-        {{"a.prt", "--export-image", "a.png", "--background", "pink"}, false, -1, "", "white, transparent or gradient"},
+        {{"a.prt", "--export-image", "a.png", "--background", "pink"},
+         false,
+         -1,
+         "",
+         "white, transparent or gradient"},
+        {{"a.prt", "--export-image", "a.png", "--line-width", "9"}, false, -1, "", "1 to 8"},
+        {{"a.prt", "--export-image", "a.png", "--lines", "above"}, false, -1, "", "front or hidden"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back());

@@ -12,7 +12,7 @@ const char* CommandLine::Usage()
            "iso|front|back|left|right|top|bottom|WORKVIEW]\n"
            "                    [--fps N] [--state PERCENT] [--variation NAME]\n"
            "                    [--background white|transparent|gradient] [--seconds S] [--orbit DEGREES]\n"
-           "                    [--assemble]\n"
+           "                    [--assemble] [--line-width PX] [--lines front|hidden]\n"
            "                    [--export-gltf-animated OUT.glb] [--export-web OUT.html]\n"
            "                    [--export-svg OUT.svg] [--export-pdf OUT.pdf] [--export-bom OUT.csv]\n"
            "                    [--sheet A4|A3|A2|Letter|Tabloid] [--portrait] [--hidden-lines dashed|off]\n"
@@ -91,6 +91,17 @@ bool CommandLine::Parse(const std::vector<std::string>& args, CommandLine& out, 
                 return fail(seconds ? "--seconds needs the travel's length in seconds, up to 600"
                                     : "--orbit needs the turn in degrees, -3600 to 3600");
             (seconds ? out.seconds : out.orbitDegrees) = number;
+        } else if (a == "--line-width") {
+            std::string text;
+            char tail = 0;
+            if (!value(text) || std::sscanf(text.c_str(), "%d%c", &out.lineWidth, &tail) != 1 ||
+                out.lineWidth < 1 || out.lineWidth > 8)
+                return fail("--line-width needs the explode lines' width in pixels, 1 to 8");
+        } else if (a == "--lines") {
+            std::string where;
+            if (!value(where) || (where != "front" && where != "hidden"))
+                return fail("--lines needs front or hidden");
+            out.linesInFront = where == "front";
         } else if (a == "--assemble") {
             out.assemble = true;
         } else if (a == "--run-command") {

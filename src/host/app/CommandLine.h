@@ -3,7 +3,7 @@
 //                [--screenshot FILE | --export-image FILE.png | --record FILE.mp4|.webm|.png]
 //                [--size WxH] [--view iso|front|back|left|right|top|bottom|WORKVIEW] [--fps N]
 //                [--state PERCENT] [--variation NAME] [--background white|transparent|gradient]
-//                [--seconds S] [--orbit DEGREES] [--assemble]
+//                [--seconds S] [--orbit DEGREES] [--assemble] [--line-width PX] [--lines front|hidden]
 // Without --module the module is ../lib/Splinta.so next to the executable; --no-module loads none.
 // --run-command starts the module's command once the drawing is open. --screenshot renders one
 // frame after that, writes it as a PNG and quits. --export-image writes the view alone (white
@@ -13,6 +13,7 @@
 // --variation makes that variation of the module's data the current one first. A picture is framed:
 // what is drawn fits it with a margin. A film takes --seconds for the travel (eased, with holds at
 // both ends), turns --orbit degrees about the up axis, and with --assemble goes back to 0 %.
+// Explode lines are --line-width pixels wide, hidden behind parts unless --lines front.
 #pragma once
 
 #include "host/app/output/OutputOptions.h"
@@ -33,6 +34,8 @@ struct CommandLine {
     std::string background = "white";
     double seconds = 4, orbitDegrees = 0;
     bool assemble = false;
+    int lineWidth = 2;
+    bool linesInFront = false;
     int framesPerSecond = 30;
     bool runCommand = false;
     int width = 1280, height = 800;

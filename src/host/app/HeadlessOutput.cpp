@@ -68,6 +68,8 @@ int ExportImageHeadless(HostWindow& window, const CommandLine& cl)
         ImageExportOptions options;
         options.size = AskedSize(window, cl);
         options.look.background = BackgroundNamed(cl.background);
+        options.look.lineWidth = cl.lineWidth;
+        options.look.linesInFront = cl.linesInFront;
         options.fit = true;
         if (!ExportImage(window.GetHost(), window.View(), cl.exportImage, options, &error))
             return Failed(error);
@@ -100,6 +102,8 @@ int RecordHeadless(HostWindow& window, const CommandLine& cl)
     options.assemble = cl.assemble;
     options.endPercent = cl.state.value_or(100);
     options.look.background = BackgroundNamed(cl.background);
+    options.look.lineWidth = cl.lineWidth;
+    options.look.linesInFront = cl.linesInFront;
     int frames = 0;
     if (!MakeFilm(
             window, options, [&](int done, int) { return ++frames, done > 0; }, &error))
