@@ -5,6 +5,8 @@
 #include "host/core/gate/Gate.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 using namespace ostrana;
 using namespace hosttest;
@@ -260,4 +262,41 @@ TEST_F(EntityOperations, UndoInsideAnInteractionRevertsOnlyWhatItChanged)
     EXPECT_EQ(d.FindSerial(serialB)->placement.GetTranslation().y, 10);
     EXPECT_EQ(d.FindSerial(serialA)->placement.GetTranslation().y, 10);
     EXPECT_EQ(host.Journal().FinishedSteps(), 2u);
+}
+
+// The name query beyond the catalogue: offered, the shown name cut to the buffer, 0 for what is not there.
+TEST_F(EntityOperations, EntityNamesAreGivenAsShownAndCutToTheBuffer)
+{
+    Host host;
+    Drawing& d = host.GetDrawing();
+    const uint32_t plate = d.AddBody(MakeBox(1, 1, 1), Mat4::Identity());
+    d.Find(plate)->name = "PLATE";
+    const uint32_t line = d.AddLine({0, 0}, {4, 0}, Mat4::Identity());
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "line 0x%x", line);
+    char buffer[32];
+    Block probe(12);
+    probe.U32(0, 0).U32(4, 0).U32(8, 0);
+    EXPECT_EQ(host.Call(0x201, probe.Data()), 1u) << "offered";
+    const struct Case {
+        uint32_t handle;
+        uint32_t size;
+        uint32_t answer;
+        std::string text;
+    } cases[] = {
+        {plate, sizeof buffer, 6, "PLATE"},
+        {plate, 4, 4, "PLA"},
+        {plate, 1, 1, ""},
+        {line, sizeof buffer, uint32_t(std::strlen(hex) + 1), hex},
+        {0xDEAD, sizeof buffer, 0, "untouched"},
+        {plate, 0, 0, "untouched"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::strcpy(buffer, "untouched");
+        Block b(12);
+        b.U32(0, c.handle).Ptr(4, buffer).U32(8, c.size);
+        EXPECT_EQ(host.Call(0x201, b.Data()), c.answer);
+        EXPECT_EQ(std::string(buffer), c.text);
+    }
 }

@@ -79,6 +79,28 @@ TEST_F(UndoRedo, AWorkingFileWrittenBehindTheDrawingsBackIsAStepOfItsOwn)
     EXPECT_EQ(WorkingBytes(*d.FindSerial(serial)), second);
 }
 
+TEST_F(UndoRedo, AModulesDataFileIsNamedByWhatItHoldsOtherFilesByTheirName)
+{
+    Drawing& d = m_host.GetDrawing();
+    const struct {
+        const char* file;
+        const char* step;
+    } cases[] = {
+        {"$$Splinta$$.splx", "Splinta: explode data"},
+        {"$$Other$$.splx", "Other: explode data"},
+        {"$$Splinta$$.bin", "Write $$Splinta$$.bin"},
+        {"$$$$.splx", "Write $$$$.splx"},
+        {"notes.splx", "Write notes.splx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        uint32_t h = d.AddEmbeddedFile(c.file, {1});
+        WriteWorking(*d.Find(h), {2, 3});
+        m_host.CaptureWorkingFiles();
+        EXPECT_EQ(m_host.Journal().UndoName(d), c.step);
+    }
+}
+
 TEST_F(UndoRedo, AFileWrittenRightAfterItWasCreatedIsUndoneWithItsCreation)
 {
     // As a module's Close does: the embedded file is added (one step), then its working file

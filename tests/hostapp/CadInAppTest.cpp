@@ -7,8 +7,10 @@
 #include "host/cad/CadExport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
@@ -155,6 +157,38 @@ TEST_F(CadInApp, CommandLineOpensAStepFile)
     const QString out = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
     EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.contains("3 entities drawn")) << out.toStdString();
+}
+
+TEST_F(CadInApp, ADrawingReadFromACadFileIsTitledAndProposedForSavingByTheFilesStem)
+{
+    HostWindow& w = Window();
+    const std::string step = SmallStep();
+    std::string error;
+    ASSERT_TRUE(w.OpenFile(step, &error)) << error;
+    EXPECT_TRUE(w.windowTitle().startsWith("small[*]")) << w.windowTitle().toStdString();
+    EXPECT_EQ(w.SaveAsStart(), QFileInfo(QString::fromStdString(step)).dir().filePath("small.prt"));
+    EXPECT_TRUE(w.GetHost().GetDrawing().FileName().empty()) << "Save still asks where";
+
+    ASSERT_TRUE(w.OpenFile(Sample(), &error)) << error;
+    EXPECT_TRUE(w.windowTitle().startsWith("gearbox.prt[*]")) << w.windowTitle().toStdString();
+    EXPECT_EQ(w.SaveAsStart(), QString::fromStdString(Sample()));
+}
+
+TEST_F(CadInApp, HelpIsAnsweredWithoutADisplay)
+{
+    for (const char* flag : {"--help", "-h"}) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* display : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(display);
+        p.setProcessEnvironment(env);
+        p.start(OSTRANA_HOST_EXE, {flag});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << flag;
+        EXPECT_EQ(p.exitCode(), 0) << flag << QString::fromLocal8Bit(p.readAllStandardError()).toStdString();
+        EXPECT_TRUE(out.startsWith("usage: ostrana-host")) << out.toStdString();
+    }
 }
 
 TEST_F(CadInApp, AModelOfAnUnlikelySizeIsReportedAndTakenInTheOfferedUnitOnlyIfTheUserSaysSo)

@@ -2,6 +2,7 @@
 // key events at the projected positions of the entities.
 #include "AppTestSupport.h"
 
+#include "host/app/SketchTool.h"
 #include "host/core/gate/Blocks.h"
 #include "host/core/gate/Gate.h"
 
@@ -9,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -125,6 +127,23 @@ TEST_F(ClickInteractionTest, PickEntityTakesTheFirstAdmittedEntityClicked)
     EXPECT_EQ(User().PickEntity(D(), linesOnly), 0u);
 }
 
+TEST_F(ClickInteractionTest, APickSaysWhatItTakesAndAClickOnSomethingElseSaysWhatIsExpected)
+{
+    const TypeMask linesOnly{1u << type::Line, 0};
+    QStringList prompts;
+    Later([&] {
+        prompts << Window().statusBar()->currentMessage();
+        Click(At({-200, -50, 0})); // a body
+        prompts << Window().statusBar()->currentMessage();
+        Click(At({10, 0, 0}));
+    });
+    EXPECT_EQ(User().PickEntity(D(), linesOnly), m_line);
+    ASSERT_EQ(prompts.size(), 2);
+    EXPECT_TRUE(prompts[0].startsWith("Pick a line:")) << prompts[0].toStdString();
+    EXPECT_TRUE(prompts[1].startsWith("That is a body; a line is expected here."))
+        << prompts[1].toStdString();
+}
+
 TEST_F(ClickInteractionTest, PickPointFindsTheBodysSurfaceOrTheViewPlane)
 {
     const double tolerance = 3 * Window().View().Rendered().Projection().PixelSize();
@@ -231,4 +250,85 @@ TEST_F(ClickInteractionTest, APickedPointIsNeverAnInfinityOfACameraOutOfRange)
     });
     std::optional<Vec3> p = User().PickPoint(D(), 0);
     EXPECT_FALSE(p.has_value()) << p->x;
+}
+
+TEST(SketchPlane, ThroughTheFirstPointsOffALineOrTheStandardPlaneOfALine)
+{
+    const struct {
+        const char* what;
+        std::vector<Vec3> points;
+        bool made;
+        Vec3 normal; // of the plane, up to its sign
+    } cases[] = {
+        {"three points", {{1, 1, 1}, {11, 1, 1}, {11, 1, 21}}, true, {0, 1, 0}},
+        {"the third on the line: the fourth decides",
+         {{0, 0, 0}, {1, 1, 0}, {2, 2, 0}, {0, 0, 5}},
+         true,
+         {std::sqrt(0.5), -std::sqrt(0.5), 0}},
+        {"a line along x: the XY plane", {{0, 0, 0}, {5, 0, 0}, {9, 0, 0}}, true, {0, 0, 1}},
+        {"a line along z: the XZ plane", {{3, 3, 0}, {3, 3, 8}}, true, {0, 1, 0}},
+        {"one point twice", {{2, 2, 2}, {2, 2, 2}}, false, {}},
+        {"nothing", {}, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<Mat4> plane = SketchTool::PlaneThrough(c.points);
+        ASSERT_EQ(plane.has_value(), c.made);
+        if (!plane)
+            continue;
+        const Vec3 n{plane->m[0][2], plane->m[1][2], plane->m[2][2]};
+        EXPECT_NEAR(std::fabs(n.Dot(c.normal)), 1, 1e-12);
+        // Every point in the plane comes back where it was.
+        const std::vector<PolyVertex> in = SketchTool::InPlane(c.points, *plane);
+        for (size_t i = 0; i < in.size(); ++i) {
+            const Vec3 back = plane->Apply(Vec2{in[i].x, in[i].y});
+            if (std::fabs((c.points[i] - plane->Apply(Vec2{0, 0})).Dot(n)) < 1e-9) {
+                EXPECT_NEAR((back - c.points[i]).Length(), 0, 1e-9) << i;
+            }
+        }
+    }
+}
+
+TEST_F(ClickInteractionTest, SketchPolylineTakesTypedAndClickedPointsUntilEscapeAndIsOneUndoStep)
+{
+    Host& host = Window().GetHost();
+    const size_t before = D().Count();
+    // One action per pick: each runs in the event loop of its own request.
+    std::vector<std::function<void()>> steps = {
+        [&] { Window().GetInteraction().EnterPoint("0, 0, 0", nullptr); },
+        [&] { Window().GetInteraction().EnterPoint("100, 0, 0", nullptr); },
+        [&] { Window().GetInteraction().EnterPoint("100, 0, 80", nullptr); },
+        [&] {
+            Click(At({-100, 0, 80}));
+        },
+        [&] { Key(Qt::Key_Escape); },
+    };
+    std::function<void(size_t)> run = [&](size_t i) {
+        if (i < steps.size())
+            QTimer::singleShot(20, [&, i] {
+                steps[i]();
+                run(i + 1);
+            });
+    };
+    run(0);
+    const uint32_t handle = Window().Sketch().DrawPolyline();
+    ASSERT_NE(handle, 0u);
+    const Entity* e = D().Find(handle);
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->type, type::Polyline);
+    ASSERT_EQ(e->vertices.size(), 4u);
+    const double pixel = 3 * Window().View().Rendered().Projection().PixelSize();
+    const Vec3 expected[] = {{0, 0, 0}, {100, 0, 0}, {100, 0, 80}, {-100, 0, 80}};
+    for (size_t i = 0; i < 4; ++i) {
+        const Vec3 at = e->placement.Apply(Vec2{e->vertices[i].x, e->vertices[i].y});
+        EXPECT_NEAR((at - expected[i]).Length(), 0, i < 3 ? 1e-9 : pixel) << i;
+    }
+    EXPECT_EQ(host.Journal().UndoName(D()), "Sketch polyline");
+    ASSERT_TRUE(host.UndoStep());
+    EXPECT_EQ(D().Count(), before);
+
+    // Fewer than two points make nothing.
+    Later([&] { Key(Qt::Key_Escape); });
+    EXPECT_EQ(Window().Sketch().DrawPolyline(), 0u);
+    EXPECT_EQ(D().Count(), before);
 }

@@ -3,6 +3,7 @@
 // gone when the drawing closes; an imported STEP assembly exploded and kept.
 #include "AppTestSupport.h"
 
+#include "host/app/ModulePlacement.h"
 #include "host/cad/CadExport.h"
 
 #include <QAction>
@@ -12,6 +13,8 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -303,7 +306,7 @@ TEST_F(ModuleInAppTest, UndoAndRedoOfRemovingTheExplodeDataRestoreTheFileByteFor
     EXPECT_TRUE(Window().isWindowModified());
 
     ASSERT_TRUE(undo->isEnabled());
-    EXPECT_EQ(undo->text().remove('&').toStdString(), "Undo Splinta: Remove $$Splinta$$.splx");
+    EXPECT_EQ(undo->text().remove('&').toStdString(), "Undo Splinta: remove explode data");
     undo->trigger();
     ASSERT_NE(explodeData(), nullptr);
     EXPECT_EQ(explodeData()->content, saved);
@@ -312,7 +315,7 @@ TEST_F(ModuleInAppTest, UndoAndRedoOfRemovingTheExplodeDataRestoreTheFileByteFor
         << "the module finds its data again in the working file";
     EXPECT_FALSE(Window().isWindowModified()) << "back to the saved drawing";
 
-    QAction* redo = MenuAction("&Redo Splinta: Remove $$Splinta$$.splx");
+    QAction* redo = MenuAction("&Redo Splinta: remove explode data");
     ASSERT_NE(redo, nullptr);
     redo->trigger();
     EXPECT_EQ(explodeData(), nullptr);
@@ -531,4 +534,56 @@ TEST_F(ModuleInAppTest, OneBoxPutsTheWholeSampleOnAnAxisAndABoxFromTheRightTakes
     EXPECT_LT(touched.size(), all.size());
     EXPECT_GT(touched.size(), enclosedHalf.size());
     EXPECT_TRUE(std::includes(touched.begin(), touched.end(), enclosedHalf.begin(), enclosedHalf.end()));
+}
+
+TEST(ModulePlacement, BesideTheWindowWhereTheScreenHasRoomElseAlongTheViewsRightEdge)
+{
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize dialog(650, 560);
+    const struct {
+        const char* what;
+        QRect host, view;
+        QPoint expected;
+    } cases[] = {
+        {"room on the right", {0, 0, 1200, 800}, {0, 60, 1000, 700}, {1199 + 8, 68}},
+        {"no room: at the right edge of the view", {0, 0, 1900, 1000}, {0, 60, 1700, 900}, {1700 - 650, 68}},
+        {"no room, the view to the screen's edge", {0, 0, 1920, 1000}, {0, 60, 1920, 900}, {1920 - 650, 68}},
+        {"low view: kept on the screen", {0, 0, 1900, 1080}, {0, 700, 1700, 380}, {1700 - 650, 1080 - 560}},
+    };
+    for (const auto& c : cases) {
+        const QPoint at = ModulePlacement::BesideView(c.host, c.view, dialog, screen);
+        EXPECT_EQ(at, c.expected) << c.what;
+        const QRect placed(at, dialog);
+        EXPECT_FALSE(placed.contains(c.view.center())) << c.what << ": over the middle of the model";
+        EXPECT_TRUE(screen.contains(placed)) << c.what;
+    }
+}
+
+TEST_F(ModuleInAppTest, TheModulesDialogOpensBesideTheViewAndThenWhereTheUserLastPutIt)
+{
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(Folder()));
+    QAction* command = MenuAction("Splinta");
+    ASSERT_NE(command, nullptr);
+    command->trigger();
+    QWidget* dialog = ModuleWindow();
+    ASSERT_NE(dialog, nullptr);
+    DrawingView& view = Window().View();
+    const QRect shownView(view.mapToGlobal(QPoint(0, 0)), view.size());
+    const QRect screen = Window().screen()->availableGeometry();
+    EXPECT_EQ(dialog->frameGeometry().topLeft(),
+              ModulePlacement::BesideView(Window().frameGeometry(), shownView, dialog->frameGeometry().size(),
+                                          screen));
+
+    // Put elsewhere and closed: the next dialog opens there.
+    dialog->move(37, 41);
+    const QPoint put = dialog->frameGeometry().topLeft();
+    Button(dialog, "Close")->click();
+    QApplication::processEvents();
+    ASSERT_EQ(ModuleWindow(), nullptr);
+    command->trigger();
+    dialog = ModuleWindow();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->frameGeometry().topLeft(), put);
+    Button(dialog, "Close")->click();
+    QApplication::processEvents();
 }

@@ -439,6 +439,30 @@ TEST_F(ViewTest, AutoZoomFitsWhatCanBeShownAndTheViewRecoversWhenTheOddEntityGoe
     }
 }
 
+TEST_F(ViewTest, AReopenedDrawingIsSeenFromTheCameraItWasSavedWith)
+{
+    HostWindow& w = Window();
+    std::string error;
+    ASSERT_TRUE(w.OpenFile(Sample(), &error)) << error;
+    QApplication::processEvents();
+    Camera& c = w.GetHost().GetDrawing().GetCamera();
+    c.eye = {10, -400, 55};
+    c.target = {10, 0, 55};
+    c.height = 123;
+    c.projection = 1;
+    const std::string path = File("seen.prt");
+    ASSERT_TRUE(w.SaveFile(path, &error)) << error;
+    ASSERT_TRUE(w.OpenFile(Sample(), &error)) << error;
+    QApplication::processEvents();
+    ASSERT_TRUE(w.OpenFile(path, &error)) << error;
+    QApplication::processEvents();
+    const Camera& back = w.GetHost().GetDrawing().GetCamera();
+    EXPECT_EQ(back.eye.y, -400);
+    EXPECT_EQ(back.target.z, 55);
+    EXPECT_EQ(back.height, 123);
+    EXPECT_EQ(back.projection, 1u);
+}
+
 TEST_F(ViewTest, FitAllFillsTheViewWithAModelOfAnySize)
 {
     HostWindow& w = Window();

@@ -75,7 +75,7 @@ bool CadActions::ImportFile(const std::string& path, bool asNewDrawing, std::str
     if (asNewDrawing) {
         auto d = std::make_unique<Drawing>();
         cad::AddToDrawing(file, *d);
-        m_window.AdoptDrawing(std::move(d));
+        m_window.AdoptDrawing(std::move(d), path);
     } else {
         // One undo step takes the whole import back.
         Host& host = m_window.GetHost();

@@ -5,15 +5,18 @@
 #include "host/app/EditCommands.h"
 #include "host/app/ExplodeLineOverlay.h"
 #include "host/app/ExportMenu.h"
-#include "host/app/output/OutputMenu.h"
 #include "host/app/HelpPages.h"
+#include "host/app/ModulePlacement.h"
 #include "host/app/ModuleWindows.h"
+#include "host/app/SketchTool.h"
 #include "host/app/StandardViews.h"
 #include "host/app/StatusFields.h"
+#include "host/app/output/OutputMenu.h"
 #include "host/cad/CadFormat.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenuBar>
@@ -37,6 +40,7 @@ HostWindow::HostWindow(const std::string& workingFolder, QWidget* parent)
 {
     m_view = new DrawingView(m_host, this);
     setCentralWidget(m_view);
+    new ModulePlacement(*this, *m_view);
     m_interaction = std::make_unique<ViewInteraction>(m_host, *m_view);
     m_interaction->SetPromptSink([this](const QString& text) {
         if (text.isEmpty())
@@ -94,6 +98,7 @@ void HostWindow::BuildMenus()
     file->addAction(tr("&Quit"), this, &QWidget::close, QKeySequence::Quit);
 
     m_edit = new EditCommands(*this, m_host, *m_interaction, [this] { DrawingChanged(); });
+    m_sketch = new SketchTool(*this, menuBar()->addMenu(tr("&Sketch")));
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
     AddViewCommands(*view, *m_view, m_host);
@@ -170,9 +175,16 @@ bool HostWindow::OpenFile(const std::string& path, std::string* error)
     m_interaction->Cancel();
     if (!m_host.OpenDrawing(path, error))
         return false;
+    m_importedFrom.clear();
     DrawingReplaced();
-    // The whole drawing in sight, whatever window the file was last seen in.
-    m_view->RequestFit();
+    // A drawing opens as it was saved, seen from its camera; one that never had a camera of its own
+    // (a generated one) opens with all of it in sight.
+    const Camera& c = m_host.GetDrawing().GetCamera();
+    const Camera unset;
+    auto same = [](const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    if (same(c.eye, unset.eye) && same(c.target, unset.target) && same(c.up, unset.up) &&
+        c.height == unset.height && c.projection == unset.projection)
+        m_view->RequestFit();
     return true;
 }
 
@@ -187,10 +199,11 @@ bool HostWindow::SaveFile(const std::string& path, std::string* error)
     return true;
 }
 
-void HostWindow::AdoptDrawing(std::unique_ptr<Drawing> drawing)
+void HostWindow::AdoptDrawing(std::unique_ptr<Drawing> drawing, const std::string& importedFrom)
 {
     m_interaction->Cancel();
     m_host.AdoptDrawing(std::move(drawing));
+    m_importedFrom = importedFrom;
     DrawingReplaced();
     m_view->RequestFit();
 }
@@ -243,8 +256,10 @@ bool HostWindow::IsModified()
 void HostWindow::UpdateTitle()
 {
     const std::string& name = m_host.GetDrawing().FileName();
-    QString shown =
-        name.empty() ? tr("Untitled") : QFileInfo(QString::fromLocal8Bit(name.c_str())).fileName();
+    QString shown = !name.empty() ? QFileInfo(QString::fromLocal8Bit(name.c_str())).fileName()
+                    : m_importedFrom.empty()
+                        ? tr("Untitled")
+                        : QFileInfo(QString::fromLocal8Bit(m_importedFrom.c_str())).completeBaseName();
     setWindowTitle(shown + "[*] - Ostrana");
     setWindowModified(IsModified());
 }
@@ -342,8 +357,7 @@ bool HostWindow::FileSaveAs()
     if (Busy())
         return false;
     QString path;
-    const std::string& name = m_host.GetDrawing().FileName();
-    QString start = name.empty() ? m_documentFolder : QString::fromLocal8Bit(name.c_str());
+    const QString start = SaveAsStart();
     m_host.RunModal([&] {
         // The dialog adds the suffix itself, so that it asks before replacing the file of that name.
         QFileDialog dialog(this, tr("Save Drawing As"), start, tr(FileFilter));
@@ -361,12 +375,25 @@ bool HostWindow::FileSaveAs()
     return false;
 }
 
+QString HostWindow::SaveAsStart()
+{
+    const std::string& name = m_host.GetDrawing().FileName();
+    if (!name.empty())
+        return QString::fromLocal8Bit(name.c_str());
+    if (!m_importedFrom.empty()) {
+        const QFileInfo from(QString::fromLocal8Bit(m_importedFrom.c_str()));
+        return from.dir().filePath(from.completeBaseName() + ".prt");
+    }
+    return m_documentFolder;
+}
+
 void HostWindow::FileClose()
 {
     if (Busy() || !MaySetDrawingAside())
         return;
     m_interaction->Cancel();
     m_host.CloseDrawing();
+    m_importedFrom.clear();
     DrawingReplaced();
 }
 

@@ -22,6 +22,7 @@ namespace ostrana {
 
 class AssemblyBrowser;
 class CadActions;
+class SketchTool;
 class EditCommands;
 
 class HostWindow : public QMainWindow {
@@ -58,8 +59,12 @@ public:
     void ShowError(const QString& text);
     // A Yes/No question over the window; No when quiet.
     bool Ask(const QString& question);
-    // Replaces the drawing by one built here (an imported file), all of it in sight.
-    void AdoptDrawing(std::unique_ptr<Drawing> drawing);
+    // Replaces the drawing by one built here (an imported file), all of it in sight. importedFrom:
+    // the file it was read from, whose stem the title shows and Save As proposes.
+    void AdoptDrawing(std::unique_ptr<Drawing> drawing, const std::string& importedFrom = {});
+    // Where Save As starts: the drawing's file, else a drawing named after the imported file beside
+    // it, else the user's folder.
+    QString SaveAsStart();
     // The drawing changed under a command of the window: browser, title and Edit menu follow.
     void DrawingChanged();
     // True (with a word in the status bar) while a module's command is in the middle of something:
@@ -70,6 +75,7 @@ public:
     // Where file dialogs start: the drawing's folder, else the user's.
     QString FileDialogFolder() const;
     CadActions& Cad() { return *m_cad; }
+    SketchTool& Sketch() { return *m_sketch; }
 
 signals:
     // The user closed the window and the drawing may go: the application ends.
@@ -95,11 +101,13 @@ private:
     EditCommands* m_edit = nullptr;
     AssemblyBrowser* m_browser = nullptr;
     CadActions* m_cad = nullptr;
+    SketchTool* m_sketch = nullptr;
     QMenu* m_viewsMenu = nullptr;
     QAction* m_moduleAction = nullptr;
     std::optional<uint64_t> m_fingerprint; // the drawing as last opened or saved, camera left out
     bool m_quiet = false;
     QString m_documentFolder;
+    std::string m_importedFrom; // the CAD file the unsaved drawing was read from
 };
 
 } // namespace ostrana

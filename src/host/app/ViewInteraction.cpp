@@ -336,6 +336,18 @@ bool ViewInteraction::eventFilter(QObject* watched, QEvent* event)
     }
 }
 
+QString ViewInteraction::ExpectedKinds(TypeMask mask)
+{
+    QStringList kinds;
+    for (uint16_t t = 0; t < 64; ++t)
+        if (mask.Admits(t) && IsKnownType(t) && t != type::EmbeddedFile)
+            kinds << QString::fromStdString(TypeName(t));
+    if (kinds.isEmpty() || kinds.size() > 3)
+        return tr("an entity");
+    const QString last = kinds.takeLast();
+    return tr("a %1").arg(kinds.isEmpty() ? last : kinds.join(", ") + tr(" or ") + last);
+}
+
 void ViewInteraction::OnClicked(QPoint pixel, Qt::MouseButton button)
 {
     if (button == Qt::RightButton) {
@@ -372,8 +384,16 @@ void ViewInteraction::OnClicked(QPoint pixel, Qt::MouseButton button)
     case Request::Entity: {
         uint32_t h = StackAt(pixel, m_clickedHere);
         m_clickedHere = true;
-        if (h)
+        if (h) {
             AnswerPick(h);
+        } else if (const std::vector<uint32_t> other = Queries().EntitiesAt(Centre(pixel), PickRadius);
+                   !other.empty() && m_prompt) {
+            // Something is there, but not of a kind the request takes: say what it wants.
+            const Entity* e = m_host.GetDrawing().Find(other.front());
+            m_prompt(tr("That is a %1; %2 is expected here. %3")
+                         .arg(QString::fromStdString(e ? TypeName(e->type) : std::string("entity")),
+                              ExpectedKinds(m_mask), m_requestPrompt));
+        }
         break;
     }
     case Request::Point: {
@@ -447,17 +467,21 @@ uint32_t ViewInteraction::PickEntity(const Drawing&, TypeMask mask)
 {
     m_mask = mask;
     m_entity = 0;
-    int r = Wait(Request::Entity, tr("Pick an entity: Tab takes the next one behind (Escape to cancel)"));
+    int r = Wait(Request::Entity,
+                 tr("Pick %1: Tab takes the next one behind (Escape to cancel)").arg(ExpectedKinds(mask)));
     return r ? m_entity : 0;
 }
 
 std::optional<Vec3> ViewInteraction::PickPoint(const Drawing&, uint16_t mode)
 {
+    return PickPointFor(mode == 1 ? tr("Pick a point of the direction, or type x, y, z (Escape to cancel)")
+                                  : tr("Pick a point, or type x, y, z (Escape to cancel)"));
+}
+
+std::optional<Vec3> ViewInteraction::PickPointFor(const QString& prompt)
+{
     m_point.reset();
-    int r = Wait(Request::Point, mode == 1
-                                     ? tr("Pick a point of the direction, or type x, y, z (Escape to cancel)")
-                                     : tr("Pick a point, or type x, y, z (Escape to cancel)"));
-    if (!r)
+    if (!Wait(Request::Point, prompt))
         return std::nullopt;
     m_lastPoint = m_point;
     return m_point;

@@ -44,6 +44,8 @@ public:
     std::vector<uint32_t> SelectEntities(const Drawing& drawing, TypeMask mask) override;
     uint32_t PickEntity(const Drawing& drawing, TypeMask mask) override;
     std::optional<Vec3> PickPoint(const Drawing& drawing, uint16_t mode) override;
+    // A point as PickPoint takes it (snaps, typed "x, y, z"), with the host's own prompt.
+    std::optional<Vec3> PickPointFor(const QString& prompt);
     std::optional<uint8_t> ChooseColour(uint8_t current) override;
     void ProcessPendingEvents(int step) override;
     void Redraw() override;
@@ -103,6 +105,8 @@ private:
     void Apply(const std::vector<uint32_t>& handles, Combine how);
     void SelectionUpdated();
     void UpdatePrompt();
+    // What a pick under the mask takes, for the prompt: "a polyline", "a line or arc", "an entity".
+    static QString ExpectedKinds(TypeMask mask);
     // The entity at the pixel, or the next one behind it when advancing at the same place.
     uint32_t StackAt(QPoint pixel, bool advance);
     void ForgetStack();

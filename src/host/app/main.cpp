@@ -128,6 +128,12 @@ int Run(HostApplication& app, const CommandLine& cl, const std::string& folder, 
 
 int main(int argc, char** argv)
 {
+    // Asked how to call it: answered before the toolkit looks for a display.
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+            std::fputs(CommandLine::Usage(), stdout);
+            return 0;
+        }
     // A screenshot needs no screen: without a display it renders offscreen, unless told otherwise.
     bool screenshot = false;
     for (int i = 1; i < argc; ++i)

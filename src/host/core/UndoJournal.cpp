@@ -163,7 +163,12 @@ std::string UndoJournal::Describe(const Step& step, const Drawing& drawing)
     }
     std::string what;
     if (onlyFiles && file && added + removed + changed == 1) {
-        what = verb + file->fileName;
+        // A module's own data file ("$$Splinta$$.splx") is named by what it holds and whose it is.
+        const std::string& f = file->fileName;
+        const size_t close = f.size() > 4 ? f.find("$$", 2) : std::string::npos;
+        if (f.rfind("$$", 0) == 0 && close != std::string::npos && close > 2 && f.ends_with(".splx"))
+            return f.substr(2, close - 2) + (removed ? ": remove explode data" : ": explode data");
+        what = verb + f;
     } else {
         auto count = [](int n, const char* word) {
             return std::string(word) + " " + std::to_string(n) + (n == 1 ? " entity" : " entities");

@@ -4,6 +4,8 @@
 
 #include "Wnd.h"
 
+#include <string>
+
 namespace fw {
 
 class CSliderCtrl : public CWnd {
@@ -16,6 +18,9 @@ public:
     int GetRangeMax() const;
     void SetPageSize(int size);
     void SetLineSize(int size);
+    // Shows the position as a tool tip made from format (one %d), kept up to date by every move;
+    // while the user drags the thumb the tip shows at once beside it.
+    void SetValueTip(const std::string& format);
 };
 
 } // namespace fw

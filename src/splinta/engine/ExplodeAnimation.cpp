@@ -5,6 +5,7 @@
 #include "splinta/engine/ExplosionComputation.h"
 #include "splinta/engine/WorkView.h"
 #include "splinta/model/CurrentVariation.h"
+#include "splinta/model/StraightenedAxes.h"
 #include "splinta/plugin/HostOps.h"
 #include "splinta/plugin/Refresh.h"
 #include "splinta/plugin/entities/PlacementProof.h"
@@ -210,8 +211,10 @@ void CExplodeAnimation::PrepareAnimation()
 {
     m_dialog.DeselectAxis();
     m_sliderPercent = 0;
+    TakeStraightenedAxes(); // told where they were noted
     if (m_variation.SyncForAnimation())
         m_dialog.ShowVariationAfresh();
+    TellStraightenedAxes();
 
     CSetOfAxes& axes = m_variation.Axes();
     std::vector<uint32_t> handles;

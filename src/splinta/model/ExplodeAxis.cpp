@@ -3,6 +3,7 @@
 #include "platform/framework/ErrorBoundary.h"
 #include "splinta/model/EntityElementId.h"
 #include "splinta/model/SetOfAxes.h"
+#include "splinta/model/StraightenedAxes.h"
 #include "splinta/plugin/HostOps.h"
 #include "splinta/plugin/entities/BodyCorners.h"
 #include "splinta/plugin/entities/EntityRecord.h"
@@ -218,6 +219,7 @@ bool CExplodeAxis::DropMissing()
 {
     bool changed = false;
     if (m_kind == KIND_POLYLINE && m_pathHandle == 0) {
+        NoteStraightenedAxis(m_name);
         m_kind = KIND_AXIS;
         m_vector.SetXYZ(0.0, 0.0, 1.0);
         m_length = kFallbackAxisLength;

@@ -361,6 +361,16 @@ static_assert(offsetof(NameAndZeroBlock, name) == 0);
 static_assert(offsetof(NameAndZeroBlock, zero) == 4);
 static_assert(sizeof(NameAndZeroBlock) == 8);
 
+struct GetEntityNameBlock {
+    uint32_t handle;
+    uint32_t buffer;
+    uint32_t bufferSize;
+};
+static_assert(offsetof(GetEntityNameBlock, handle) == 0);
+static_assert(offsetof(GetEntityNameBlock, buffer) == 4);
+static_assert(offsetof(GetEntityNameBlock, bufferSize) == 8);
+static_assert(sizeof(GetEntityNameBlock) == 12);
+
 #pragma pack(pop)
 
 } // namespace
@@ -610,4 +620,25 @@ uint32_t FindWorkView(const char* viewName)
 {
     NameAndZeroBlock b{HostAddress(viewName), 0};
     return CallHost(OP_FindWorkView, &b);
+}
+
+bool HostOffersEntityNames()
+{
+    GetEntityNameBlock b{0, 0, 0};
+    return CallHost(OP_GetEntityName, &b) != 0;
+}
+
+uint32_t GetEntityName(uint32_t handle, char* buffer, uint32_t bufferSize)
+{
+    if (buffer == nullptr || bufferSize == 0)
+        return 0;
+    buffer[0] = '\0';
+    GetEntityNameBlock b{handle, HostAddress(buffer), bufferSize};
+    const uint32_t written = CallHost(OP_GetEntityName, &b);
+    if (written == 0 || written > bufferSize) {
+        buffer[0] = '\0'; // a host that says more than it was given room for is not believed
+        return 0;
+    }
+    buffer[written - 1] = '\0';
+    return written;
 }

@@ -61,6 +61,8 @@ enum HostOpCode : uint32_t {
     OP_CreateWorkView = 0x1C2,
     OP_SelectViewLayout = 0x1CD,
     OP_FindWorkView = 0x1CE,
+    // Beyond the catalogue: a host may leave these unanswered, which reads as "not offered".
+    OP_GetEntityName = 0x201,
 };
 
 // Runs a host command by name ("Undo", "AutoZoom").
@@ -210,3 +212,9 @@ void SelectViewLayout(const char* layoutName);
 
 // Nonzero = a work view of that name exists.
 uint32_t FindWorkView(const char* viewName);
+
+// Beyond the catalogue. Whether the host tells entity names (asked with handle 0 and no buffer).
+bool HostOffersEntityNames();
+// The entity's name as the host shows it, at most bufferSize - 1 bytes and a terminating zero in
+// buffer. Returns the bytes written with the zero; 0 = no name (unknown handle, or not offered).
+uint32_t GetEntityName(uint32_t handle, char* buffer, uint32_t bufferSize);

@@ -9,6 +9,7 @@
 #include "platform/gridkit/UGDefines.h"
 #include "splinta/engine/ElementIdCheck.h"
 #include "splinta/model/SetOfVariants.h"
+#include "splinta/model/StraightenedAxes.h"
 #include "splinta/persistence/storage/ExplodeDataStorage.h"
 #include "splinta/plugin/HostGate.h"
 #include "splinta/plugin/HostOps.h"
@@ -96,6 +97,7 @@ CDlgExplodeData::CDlgExplodeData()
       m_variants(&GetSetOfVariants()), m_current(*m_variants), m_animation(*this, m_current),
       m_file(kExplodeDataFileName)
 {
+    TakeStraightenedAxes(); // notes of an earlier dialog were told, or no longer matter
     // Found but not read whole: the stored data hold more than memory does.
     m_readInPart = !LoadExplodeData(m_file, m_current) && m_file.Found();
     CheckElementIds(false);
@@ -157,7 +159,9 @@ bool CDlgExplodeData::OnInitDialog()
     m_axesGrid.AttachGrid(this, IDC_AXES_GRID);
     m_current.TakeSnapshot();
     m_axesGrid.ShowVariation();
+    m_slider.SetValueTip(Translate("%d %"));
     UpdateControls();
+    TellStraightenedAxes(); // what loading the data did to axes whose path is gone
     return true;
 }
 
@@ -480,7 +484,9 @@ void CDlgExplodeData::OnVariationSelected()
     if (index < 0 || index >= m_variants->GetSize())
         return;
     m_axesGrid.DeselectAxis();
+    TakeStraightenedAxes();
     m_current.SwitchTo(index);
+    TellStraightenedAxes();
     ShowCurrentVariation();
 }
 

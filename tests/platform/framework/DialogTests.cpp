@@ -21,6 +21,7 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QToolTip>
 
 #include <stdexcept>
 #include <string>
@@ -262,6 +263,40 @@ TEST(DialogRouting, DraggingTheSliderGivesTrackCodesThenPositionThenEnd)
     dlg.slider.SetPos(0);
     EXPECT_EQ(dlg.slider.GetPos(), 0);
     EXPECT_TRUE(dlg.log.empty());
+}
+
+TEST(DialogRouting, TheSlidersValueTipFollowsItsPositionAndShowsWhileTheThumbIsDragged)
+{
+    RecordingDialog dlg;
+    ASSERT_TRUE(dlg.Create());
+    dlg.ShowWindow(SW_SHOW);
+    auto* s = static_cast<QSlider*>(Find(dlg, 3002));
+    dlg.slider.SetPos(37);
+    EXPECT_TRUE(s->toolTip().isEmpty()) << "no tip until one is asked for";
+    dlg.slider.SetValueTip("%d %");
+    EXPECT_EQ(s->toolTip(), "37 %");
+    dlg.slider.SetPos(0);
+    EXPECT_EQ(s->toolTip(), "0 %") << "moves from code too";
+
+    QStyleOptionSlider opt;
+    opt.initFrom(s);
+    opt.orientation = Qt::Horizontal;
+    opt.minimum = s->minimum();
+    opt.maximum = s->maximum();
+    opt.sliderPosition = s->sliderPosition();
+    const QPoint thumb =
+        s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, s).center();
+    auto mouse = [&](QEvent::Type t, QPoint p, Qt::MouseButtons held) {
+        QMouseEvent e(t, p, s->mapToGlobal(p), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(s, &e);
+    };
+    mouse(QEvent::MouseButtonPress, thumb, Qt::LeftButton);
+    mouse(QEvent::MouseMove, thumb + QPoint(40, 0), Qt::LeftButton);
+    const QString shown = QString::number(dlg.slider.GetPos()) + " %";
+    EXPECT_GT(dlg.slider.GetPos(), 0);
+    EXPECT_EQ(s->toolTip(), shown);
+    EXPECT_EQ(QToolTip::text(), shown) << "shown while the thumb moves";
+    mouse(QEvent::MouseButtonRelease, thumb + QPoint(40, 0), Qt::NoButton);
 }
 
 TEST(DialogRouting, ComboBoxNotifiesUserActionsOnly)

@@ -4,6 +4,7 @@
 #include "splinta/engine/ExplosionComputation.h"
 #include "splinta/model/CurrentVariation.h"
 #include "splinta/model/SetOfVariants.h"
+#include "splinta/plugin/ElementId.h"
 
 #include "platform/framework/TestResponder.h"
 
@@ -377,3 +378,30 @@ TEST_P(AnimationTest, SavingTheStateOrMakingAWorkViewAfterTheLoopPutsEverythingB
 } // namespace
 
 SPLINTA_ON_BOTH_PLACEMENT_CONVENTIONS(AnimationTest);
+
+TEST_P(AnimationTest, APathAxisWhosePathIsGoneIsNamedWhenTheRunMakesItStraight)
+{
+    CExplodeAxis& lift = m_current.Axes()[2];
+    const uint32_t path = Drawing().AddPolyline({{0, 0, 0}, {0, 40, 0}}, ostrana::Mat4::Identity());
+    lift.m_kind = KIND_POLYLINE;
+    lift.m_name = "Shaft path";
+    lift.m_pathHandle = path;
+    lift.m_pathId = static_cast<int32_t>(GetOrCreateElementId(path));
+    Attach(lift, AddBox({0, 0, 0}));
+    Drawing().Remove(path);
+
+    fw::TestResponder responder;
+    m_script.AtStep(2, [&] { m_anim.OnStop(); });
+    ASSERT_TRUE(m_anim.StartAnimation(ANIM_PLAYING));
+    EXPECT_EQ(lift.m_kind, KIND_AXIS);
+    ASSERT_EQ(responder.Messages().size(), 1u);
+    EXPECT_NE(responder.Messages()[0].text.find("axis <Shaft path> is no longer in the drawing"),
+              std::string::npos)
+        << responder.Messages()[0].text;
+    EXPECT_NE(responder.Messages()[0].text.find("+Z with length 50"), std::string::npos);
+
+    // Told once: the next run has nothing to say.
+    m_script.AtStep(4, [&] { m_anim.OnStop(); });
+    ASSERT_TRUE(m_anim.StartAnimation(ANIM_PLAYING));
+    EXPECT_EQ(responder.Messages().size(), 1u);
+}

@@ -189,6 +189,21 @@ uint32_t BlockDecoder::Dispatch(uint32_t code, uint8_t* b)
     case op::BodyPointToWorld:
     case op::GetBodyExtent:
         return OpGeometry(code, b);
+    case op::GetEntityName: {
+        namespace k = blk::GetEntityName;
+        const uint32_t handle = Get32(b, k::Handle), size = Get32(b, k::BufferSize);
+        char* out = AddressOf<char>(Get32(b, k::Buffer));
+        if (handle == 0 && !out)
+            return k::Offered;
+        const Entity* e = d.Find(handle);
+        if (!e || !out || size == 0)
+            return 0;
+        const std::string name = ShownName(*e);
+        const size_t n = std::min<size_t>(name.size(), size - 1);
+        std::memcpy(out, name.data(), n);
+        out[n] = '\0';
+        return static_cast<uint32_t>(n + 1);
+    }
     default:
         m_unknownCodes.push_back(code);
         return 0;

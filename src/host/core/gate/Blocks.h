@@ -124,6 +124,8 @@ constexpr uint32_t CreateViewLayout = 0x1C1;
 constexpr uint32_t CreateWorkView = 0x1C2;
 constexpr uint32_t SelectViewLayout = 0x1CD;
 constexpr uint32_t FindWorkView = 0x1CE;
+// Beyond the catalogue: codes a host may leave unanswered (0), which modules take as "not offered".
+constexpr uint32_t GetEntityName = 0x201;
 } // namespace op
 
 // ---- parameter blocks: field offsets -----------------------------------------------------------
@@ -295,6 +297,15 @@ constexpr size_t Name = 0;
 namespace FindWorkView {
 constexpr size_t Name = 0;
 }
+// Handle 0 with buffer 0 asks whether names are offered (answer 1). Otherwise the entity's name as
+// the user sees it, cut to fit with its terminating zero; the answer is the bytes written with the
+// zero, 0 for an unknown handle.
+namespace GetEntityName {
+constexpr size_t Handle = 0;     // u32
+constexpr size_t Buffer = 4;     // u32 address
+constexpr size_t BufferSize = 8; // u32, bytes
+constexpr uint32_t Offered = 1;
+} // namespace GetEntityName
 } // namespace blk
 
 // ---- the entity record (332 bytes) -------------------------------------------------------------

@@ -10,6 +10,8 @@
 #include "splinta/ui/TranslateDialog.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 const fw::DialogTemplate kDefinePointDataTemplate{
     3001,
@@ -57,6 +59,33 @@ bool CDlgDefinePointData::OnCommand(int id)
     return CDialog::OnCommand(id);
 }
 
+namespace {
+
+// A picked coordinate as the user reads it: to the distance tolerance (0.0001) and one decimal
+// more, not the last bits of a projection ("2.169820203413138e-16" is 0).
+double RoundedToTolerance(double v)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.5f", v);
+    const double rounded = std::strtod(text, nullptr);
+    return rounded == 0.0 ? 0.0 : rounded; // no "-0"
+}
+
+// A typed direction is a direction only: the axis length alone says how far parts travel. One
+// too short to have a direction is +Z, as a pick of two equal points gives. Stored data that hold
+// a longer vector keep it (and so the distances they always gave).
+void MakeDirection(double& x, double& y, double& z)
+{
+    const double length = std::sqrt(x * x + y * y + z * z);
+    if (length > 0.00001) {
+        x /= length, y /= length, z /= length;
+    } else {
+        x = 0.0, y = 0.0, z = 1.0;
+    }
+}
+
+} // namespace
+
 bool EditPointData(fw::CWnd* parent, bool vectorMode, double& x, double& y, double& z)
 {
     double point[3] = {x, y, z};
@@ -71,6 +100,9 @@ bool EditPointData(fw::CWnd* parent, bool vectorMode, double& x, double& y, doub
             x = dlg.m_x;
             y = dlg.m_y;
             z = dlg.m_z;
+            // Only what the user typed: an untouched stored direction keeps its meaning.
+            if (vectorMode && (x != point[0] || y != point[1] || z != point[2]))
+                MakeDirection(x, y, z);
             return true;
         }
         // Cancel, and a dialog that could not be opened, end the loop (reopening would not help).
@@ -78,7 +110,11 @@ bool EditPointData(fw::CWnd* parent, bool vectorMode, double& x, double& y, doub
             return result;
         if (parent)
             parent->ShowWindow(fw::SW_HIDE);
+        const double before[3] = {point[0], point[1], point[2]};
         RunInteractive(vectorMode ? &PickVectorCallback : &PickPointCallback, HostAddress(point));
+        if (point[0] != before[0] || point[1] != before[1] || point[2] != before[2])
+            for (double& v : point)
+                v = RoundedToTolerance(v);
         if (parent)
             parent->ShowWindow(fw::SW_SHOW);
         result = true;

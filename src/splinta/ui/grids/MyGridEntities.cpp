@@ -27,10 +27,19 @@ constexpr int kDynamic = Col(EntityColumn::Dynamic);
 constexpr int kBody = Col(EntityColumn::Body);
 constexpr int kGroupParent = Col(EntityColumn::GroupParent);
 constexpr int kEnabled = Col(EntityColumn::Enabled);
+constexpr int kName = Col(EntityColumn::Name);
 
 } // namespace
 
-CMyGridEntities::CMyGridEntities(IGridOwner& owner) : CUGCtrlEx(EntityGridColumns), m_owner(owner) {}
+// The host is asked once, when the grid is made, whether it tells names.
+CMyGridEntities::CMyGridEntities(IGridOwner& owner)
+    : CUGCtrlEx(EntityGridColumnsShown(HostOffersEntityNames())), m_owner(owner)
+{}
+
+bool CMyGridEntities::ShowsNames() const
+{
+    return m_columns.size() > size_t(kName);
+}
 
 CExplodeAxis* CMyGridEntities::CurrentAxisOrNull()
 {
@@ -70,6 +79,7 @@ void CMyGridEntities::ShowAxisEntities(CExplodeAxis& axis)
         QuickSetBool(kDynamic, i, axis.m_entities[i].m_dynamic);
         QuickSetBool(kEnabled, i, axis.m_entities[i].m_enabled);
         UpdateRowColours(i, axis);
+        UpdateNameCell(i, axis);
     }
     AdjustColumnWidths();
     if (rows > 0) {
@@ -115,6 +125,16 @@ void CMyGridEntities::UpdateValueCell(int row, const CExplodeAxis& axis)
         QuickSetText(kValue, row, Translate("2D entity"));
     }
     RedrawCell(kValue, row);
+}
+
+void CMyGridEntities::UpdateNameCell(int row, const CExplodeAxis& axis)
+{
+    if (!ShowsNames())
+        return;
+    char name[256];
+    const uint32_t handle = axis.m_entities[row].m_handle;
+    QuickSetText(kName, row, handle != 0 && GetEntityName(handle, name, sizeof name) != 0 ? name : "");
+    RedrawCell(kName, row);
 }
 
 void CMyGridEntities::UpdateRowColours(int row, const CExplodeAxis& axis)

@@ -38,6 +38,8 @@ public:
     void ClearAllRowMarkers();
     // The row of the current entity, -1 for none.
     int CurrentRow() const { return m_currentRow; }
+    // Whether the grid has the read-only Name column (the host tells entity names).
+    bool ShowsNames() const;
     // Forgets the current entity without touching the grid (the axes grid empties this grid next).
     void ForgetCurrentRow() { m_currentRow = -1; }
     // Command 4056 "Automatically assign percentages" on the current axis (also the axes grid's).
@@ -74,6 +76,7 @@ private:
     void InitEntityRow(int row);
     void UpdateValueCell(int row, const CExplodeAxis& axis);
     void UpdateRowColours(int row, const CExplodeAxis& axis);
+    void UpdateNameCell(int row, const CExplodeAxis& axis);
     void ReleaseGroupMembers(CExplodeAxis& axis, int32_t parentId);
     void SideHeadingClick(int col, long row);
     // The check boxes of the row show the stored states again (the kit toggles before the hook).

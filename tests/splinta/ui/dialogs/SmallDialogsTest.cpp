@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -145,6 +146,44 @@ TEST_F(PointDialogTest, TypedPickedAndCancelledPaths)
          start,
          start,
          {1, 1}},
+        {"typed direction, OK: a unit vector",
+         true,
+         {[](fw::CDialog& d) {
+             Type(d, {1, 0, 1});
+             Click(d, fw::IDOK);
+         }},
+         {},
+         true,
+         {std::sqrt(0.5), 0, std::sqrt(0.5)},
+         {},
+         {}},
+        {"stored direction left as it is, OK: kept",
+         true,
+         {ok},
+         {},
+         true,
+         start,
+         {},
+         {}},
+        {"typed direction without length, OK: +Z",
+         true,
+         {[](fw::CDialog& d) {
+             Type(d, {0, 0, 0});
+             Click(d, fw::IDOK);
+         }},
+         {},
+         true,
+         {0, 0, 1},
+         {},
+         {}},
+        {"picked point, shown rounded",
+         false,
+         {pick, ok},
+         {ostrana::Vec3{2.169820203413138e-16, 1.0000000001, -3.333333333}},
+         true,
+         {0, 1, -3.33333},
+         {0, 1, -3.33333},
+         {0}},
         {"two picks, the second counts",
          false,
          {pick, pick, ok},

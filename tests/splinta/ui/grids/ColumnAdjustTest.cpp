@@ -83,10 +83,10 @@ TEST(ColumnAdjust, AGridWindowGetsItsWidthsFromItsOwnSize)
                                             fw::DialogCaption | fw::DialogModalFrame,
                                             {{3001, fw::ControlKind::Placeholder, 7, 7, 200, 100}}};
     struct Grid : CUGCtrlEx {
-        Grid() : CUGCtrlEx(EntityGridColumns) {}
+        Grid() : CUGCtrlEx(EntityGridColumnsShown(false)) {}
         void OnSetup() override
         {
-            SetNumberCols(int(EntityGridColumns.size()));
+            SetNumberCols(int(EntityGridColumnsShown(false).size()));
             SetSH_Width(20);
         }
     } grid;

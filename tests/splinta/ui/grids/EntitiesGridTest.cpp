@@ -413,3 +413,43 @@ TEST_F(EntitiesGridTest, WithoutACurrentAxisTheGridOffersNothing)
     EXPECT_EQ(RedrawSuspendCount, 0u); // every suspension ended
     EXPECT_EQ(Entity(0).m_handle, m_a);
 }
+
+namespace {
+
+HostGateFn g_realGate = nullptr;
+
+// A host that does not know the name query.
+uint32_t GateWithoutNames(void* block, uint32_t context, uint32_t code)
+{
+    return code == OP_GetEntityName ? 0 : g_realGate(block, context, code);
+}
+
+} // namespace
+
+TEST_F(EntitiesGridTest, TheNameColumnShowsTheHostsNamesAndIsAbsentWhereTheHostTellsNone)
+{
+    Drawing().Find(m_a)->name = "PLATE";
+    Drawing().Find(m_b)->name = "BOLT";
+    Entity(3).m_handle = 0; // box C no longer found in the drawing
+    Grid().ShowAxisEntities(Axis(0));
+    constexpr int kName = Col(EntityColumn::Name);
+    ASSERT_TRUE(Grid().ShowsNames());
+    EXPECT_EQ(Grid().GetNumberCols(), int(EntityColumn::Count));
+    EXPECT_EQ(Grid().QuickGetText(kName, -1), "Name");
+    char line[32];
+    std::snprintf(line, sizeof line, "line 0x%x", m_line);
+    const std::string names[] = {"PLATE", line, "BOLT", ""};
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(Grid().QuickGetText(kName, row), names[row]) << row;
+        EXPECT_TRUE(Cell(kName, row).GetReadOnly()) << row;
+    }
+    EXPECT_GT(Grid().GetColWidth(kName), 0);
+    EXPECT_EQ(Grid().QuickGetText(kValue, 0), "20") << "the percentage stays where it was";
+
+    g_realGate = HostGate;
+    HostGate = &GateWithoutNames;
+    CMyGridEntities plain(m_owner);
+    HostGate = g_realGate;
+    EXPECT_FALSE(plain.ShowsNames());
+    EXPECT_EQ(plain.ColumnRules().size(), size_t(EntityColumn::Name)) << "today's columns";
+}

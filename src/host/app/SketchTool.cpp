@@ -1,0 +1,105 @@
+#include "host/app/SketchTool.h"
+
+#include "host/app/HostWindow.h"
+#include "host/app/ViewInteraction.h"
+
+#include <QMenu>
+#include <QStatusBar>
+#include <cmath>
+
+namespace ostrana {
+
+namespace {
+
+constexpr double Tolerance = 0.0001; // the drawing's distance tolerance
+
+Vec3 Column(const Mat4& m, int c)
+{
+    return {m.m[0][c], m.m[1][c], m.m[2][c]};
+}
+
+} // namespace
+
+SketchTool::SketchTool(HostWindow& window, QMenu* sketch) : QObject(&window), m_window(window)
+{
+    sketch->addAction(tr("&Polyline"), this, [this] { DrawPolyline(); });
+}
+
+std::optional<Mat4> SketchTool::PlaneThrough(const std::vector<Vec3>& points)
+{
+    if (points.empty())
+        return std::nullopt;
+    const Vec3 origin = points[0];
+    std::optional<Vec3> along;
+    for (const Vec3& p : points) {
+        const Vec3 d = p - origin;
+        if (!along) {
+            if (d.Length() > Tolerance)
+                along = d;
+            continue;
+        }
+        // The first point off the line through the first two gives the plane.
+        if (along->Normalised().Cross(d).Length() > Tolerance)
+            return Mat4::Frame(origin, *along, d);
+    }
+    if (!along)
+        return std::nullopt;
+    // All on one line: the standard plane that holds the line best (XY, then XZ, then YZ).
+    const Vec3 a = along->Normalised();
+    const Vec3 normals[] = {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}};
+    for (const Vec3& n : normals)
+        if (std::fabs(a.Dot(n)) < 1 - 1e-9)
+            return Mat4::Frame(origin, a, n.Cross(a));
+    return std::nullopt;
+}
+
+std::vector<PolyVertex> SketchTool::InPlane(const std::vector<Vec3>& points, const Mat4& plane)
+{
+    const Vec3 origin = Column(plane, 3), x = Column(plane, 0), y = Column(plane, 1);
+    std::vector<PolyVertex> out;
+    for (const Vec3& p : points) {
+        const Vec3 d = p - origin;
+        PolyVertex v;
+        v.x = d.Dot(x);
+        v.y = d.Dot(y);
+        // A point given twice in a row is one vertex.
+        if (!out.empty() && std::hypot(out.back().x - v.x, out.back().y - v.y) <= Tolerance)
+            continue;
+        out.push_back(v);
+    }
+    return out;
+}
+
+uint32_t SketchTool::DrawPolyline()
+{
+    if (m_window.Busy())
+        return 0;
+    ViewInteraction& user = m_window.GetInteraction();
+    std::vector<Vec3> points;
+    for (;;) {
+        const QString prompt =
+            points.empty()
+                ? tr("Polyline: pick its first point, or type x, y, z (Escape to cancel)")
+                : tr("Polyline: point %1, or type x, y, z (Escape ends the polyline)").arg(points.size() + 1);
+        const std::optional<Vec3> p = user.PickPointFor(prompt);
+        if (!p)
+            break;
+        points.push_back(*p);
+    }
+    const std::optional<Mat4> plane = PlaneThrough(points);
+    std::vector<PolyVertex> vertices = plane ? InPlane(points, *plane) : std::vector<PolyVertex>{};
+    if (vertices.size() < 2) {
+        m_window.statusBar()->showMessage(tr("No polyline: it needs two points at least"), 5000);
+        return 0;
+    }
+    Host& host = m_window.GetHost();
+    const uint64_t last =
+        host.GetDrawing().Entities().empty() ? 0 : host.GetDrawing().Entities().rbegin()->first;
+    const uint32_t handle = host.GetDrawing().AddPolyline(std::move(vertices), *plane);
+    host.JournalAdditions("Sketch polyline", last);
+    m_window.DrawingChanged();
+    m_window.statusBar()->showMessage(tr("Polyline of %1 points drawn").arg(points.size()), 5000);
+    return handle;
+}
+
+} // namespace ostrana

@@ -1,0 +1,38 @@
+// Sketch > Polyline: a path drawn by picking its points in the view, with the snaps and the typed
+// "x, y, z" that every pick has; Escape (or a right click) ends it. The polyline lies in the plane
+// through its first three points that are not on one line (points off it are put onto it), or in
+// the standard plane of its points when they all lie on one line; it is one undo step.
+#pragma once
+
+#include "host/core/Entity.h"
+#include "host/core/Geometry.h"
+
+#include <QObject>
+#include <optional>
+#include <vector>
+
+class QMenu;
+
+namespace ostrana {
+
+class HostWindow;
+
+class SketchTool : public QObject {
+    Q_OBJECT
+public:
+    // Adds Sketch > Polyline to the menu.
+    SketchTool(HostWindow& window, QMenu* sketch);
+
+    // Runs the sketch; the new polyline's handle, or 0 when fewer than two points were given.
+    uint32_t DrawPolyline();
+
+    // The plane a polyline through the points lies in (entity plane to world), and the points in
+    // it. Null when the points hold fewer than two distinct ones.
+    static std::optional<Mat4> PlaneThrough(const std::vector<Vec3>& points);
+    static std::vector<PolyVertex> InPlane(const std::vector<Vec3>& points, const Mat4& plane);
+
+private:
+    HostWindow& m_window;
+};
+
+} // namespace ostrana
