@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
+#include <memory>
 
 using namespace ostrana;
 using apptest::AppTest;
@@ -331,4 +332,55 @@ TEST_F(ClickInteractionTest, SketchPolylineTakesTypedAndClickedPointsUntilEscape
     Later([&] { Key(Qt::Key_Escape); });
     EXPECT_EQ(Window().Sketch().DrawPolyline(), 0u);
     EXPECT_EQ(D().Count(), before);
+}
+
+TEST_F(ClickInteractionTest, APolylinesVerticesAreMovedAndDeletedOneUndoStepEach)
+{
+    Host& host = Window().GetHost();
+    const uint32_t handle = host.GetDrawing().AddPolyline({{0, -100, 100}, {0, 0, 100}, {0, 100, 100}},
+                                                          Mat4::Frame({0, 0, 0}, {1, 0, 0}, {0, 0, 1}));
+    Window().DrawingChanged();
+    Window().View().Rendered();                       // picks look at what was drawn
+    const uint64_t serial = D().Find(handle)->serial; // undo gives the entity a new handle
+    auto vertices = [&] {
+        std::vector<std::pair<double, double>> out;
+        for (const PolyVertex& v : D().FindSerial(serial)->vertices)
+            out.emplace_back(v.x, v.y);
+        return out;
+    };
+    using Vs = std::vector<std::pair<double, double>>;
+    // One action per request, each in the event loop of its own request.
+    auto answer = [&](std::vector<std::function<void()>> steps) {
+        auto run = std::make_shared<std::function<void(size_t)>>();
+        *run = [&, steps, run](size_t i) {
+            if (i < steps.size())
+                QTimer::singleShot(20, [&, steps, run, i] {
+                    steps[i]();
+                    (*run)(i + 1);
+                });
+        };
+        (*run)(0);
+    };
+    auto typed = [&](const char* text) {
+        return [&, text] { Window().GetInteraction().EnterPoint(text, nullptr); };
+    };
+    const auto onPolyline = [&] { Click(At({-50, 0, 100})); };
+
+    answer({onPolyline, typed("1, 0, 99"), typed("0, 0, 130")});
+    ASSERT_TRUE(Window().Sketch().MoveVertex());
+    EXPECT_EQ(vertices(), (Vs{{-100, 100}, {0, 130}, {100, 100}}));
+    EXPECT_EQ(host.Journal().UndoName(D()), "Move polyline vertex");
+    ASSERT_TRUE(host.UndoStep());
+    EXPECT_EQ(vertices(), (Vs{{-100, 100}, {0, 100}, {100, 100}}));
+
+    answer({onPolyline, typed("90, 0, 100")});
+    ASSERT_TRUE(Window().Sketch().DeleteVertex());
+    EXPECT_EQ(vertices(), (Vs{{-100, 100}, {0, 100}}));
+    EXPECT_EQ(host.Journal().UndoName(D()), "Delete polyline vertex");
+    answer({onPolyline, typed("0, 0, 100")});
+    EXPECT_FALSE(Window().Sketch().DeleteVertex()) << "two vertices stay";
+    EXPECT_EQ(vertices().size(), 2u);
+
+    answer({[&] { Key(Qt::Key_Escape); }});
+    EXPECT_FALSE(Window().Sketch().MoveVertex()) << "cancelled";
 }

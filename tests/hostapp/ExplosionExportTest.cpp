@@ -101,6 +101,8 @@ protected:
         std::string error;
         ASSERT_TRUE(Window(320, 240).LoadModule(ModulePath, &error)) << error;
         ASSERT_TRUE(Window().OpenFile(File("exploded.prt"), &error)) << error;
+        // The drawing opens from its saved camera; the pictures here are compared with all of it in sight.
+        Window().View().FitAll();
         Window().View().Rendered();
         Window().GetHost().SetDynamicStepLimit(400); // a run that never ends fails, not hangs
     }

@@ -23,6 +23,81 @@ Vec3 Column(const Mat4& m, int c)
 SketchTool::SketchTool(HostWindow& window, QMenu* sketch) : QObject(&window), m_window(window)
 {
     sketch->addAction(tr("&Polyline"), this, [this] { DrawPolyline(); });
+    sketch->addAction(tr("&Move vertex"), this, [this] { MoveVertex(); });
+    sketch->addAction(tr("&Delete vertex"), this, [this] { DeleteVertex(); });
+}
+
+int SketchTool::NearestVertex(const Entity& polyline, const Vec3& world)
+{
+    int nearest = -1;
+    double best = 0;
+    for (size_t i = 0; i < polyline.vertices.size(); ++i) {
+        const PolyVertex& v = polyline.vertices[i];
+        const double d = (polyline.placement.Apply(Vec2{v.x, v.y}) - world).Length();
+        if (nearest < 0 || d < best)
+            nearest = static_cast<int>(i), best = d;
+    }
+    return nearest;
+}
+
+Entity* SketchTool::PickVertex(const QString& what, int& vertex)
+{
+    if (m_window.Busy())
+        return nullptr;
+    ViewInteraction& user = m_window.GetInteraction();
+    Drawing& d = m_window.GetHost().GetDrawing();
+    const uint32_t handle = user.PickEntity(d, TypeMask{1u << type::Polyline, 0});
+    if (handle == 0)
+        return nullptr;
+    const std::optional<Vec3> near = user.PickPointFor(what);
+    Entity* e = d.Find(handle);
+    if (!near || !e || (vertex = NearestVertex(*e, *near)) < 0)
+        return nullptr;
+    return e;
+}
+
+bool SketchTool::MoveVertex()
+{
+    int vertex = -1;
+    Entity* e = PickVertex(tr("Pick the vertex to move, or type x, y, z near it (Escape to cancel)"), vertex);
+    if (!e)
+        return false;
+    const uint64_t serial = e->serial;
+    const std::optional<Vec3> to = m_window.GetInteraction().PickPointFor(
+        tr("Pick the vertex's new place, or type x, y, z (Escape to cancel)"));
+    Host& host = m_window.GetHost();
+    e = host.GetDrawing().FindSerial(serial);
+    if (!to || !e)
+        return false;
+    host.Journal().BeginCommand("Move polyline vertex");
+    host.Journal().Touch(host.GetDrawing(), serial);
+    // Into the polyline's plane: a place off it is put onto it.
+    const std::vector<PolyVertex> in = InPlane({*to}, e->placement);
+    e->vertices[static_cast<size_t>(vertex)].x = in[0].x;
+    e->vertices[static_cast<size_t>(vertex)].y = in[0].y;
+    host.Journal().EndCommand();
+    m_window.DrawingChanged();
+    return true;
+}
+
+bool SketchTool::DeleteVertex()
+{
+    int vertex = -1;
+    Entity* e =
+        PickVertex(tr("Pick the vertex to delete, or type x, y, z near it (Escape to cancel)"), vertex);
+    if (!e)
+        return false;
+    if (e->vertices.size() <= 2) {
+        m_window.statusBar()->showMessage(tr("A polyline keeps two vertices at least"), 5000);
+        return false;
+    }
+    Host& host = m_window.GetHost();
+    host.Journal().BeginCommand("Delete polyline vertex");
+    host.Journal().Touch(host.GetDrawing(), e->serial);
+    e->vertices.erase(e->vertices.begin() + vertex);
+    host.Journal().EndCommand();
+    m_window.DrawingChanged();
+    return true;
 }
 
 std::optional<Mat4> SketchTool::PlaneThrough(const std::vector<Vec3>& points)

@@ -1,7 +1,9 @@
 // Sketch > Polyline: a path drawn by picking its points in the view, with the snaps and the typed
 // "x, y, z" that every pick has; Escape (or a right click) ends it. The polyline lies in the plane
 // through its first three points that are not on one line (points off it are put onto it), or in
-// the standard plane of its points when they all lie on one line; it is one undo step.
+// the standard plane of its points when they all lie on one line; it is one undo step. Sketch >
+// Move vertex and Delete vertex change a polyline afterwards: pick the polyline, then (near) the
+// vertex, then its new place; each is one undo step.
 #pragma once
 
 #include "host/core/Entity.h"
@@ -26,12 +28,23 @@ public:
     // Runs the sketch; the new polyline's handle, or 0 when fewer than two points were given.
     uint32_t DrawPolyline();
 
+    // Moves or deletes a vertex of a polyline the user picks; false when cancelled or refused (a
+    // polyline keeps two vertices at least).
+    bool MoveVertex();
+    bool DeleteVertex();
+
+    // The index of the polyline's vertex nearest to the world point, -1 for none.
+    static int NearestVertex(const Entity& polyline, const Vec3& world);
+
     // The plane a polyline through the points lies in (entity plane to world), and the points in
     // it. Null when the points hold fewer than two distinct ones.
     static std::optional<Mat4> PlaneThrough(const std::vector<Vec3>& points);
     static std::vector<PolyVertex> InPlane(const std::vector<Vec3>& points, const Mat4& plane);
 
 private:
+    // The polyline and the vertex the user picks; null when cancelled.
+    Entity* PickVertex(const QString& what, int& vertex);
+
     HostWindow& m_window;
 };
 
