@@ -384,3 +384,66 @@ TEST_F(ClickInteractionTest, APolylinesVerticesAreMovedAndDeletedOneUndoStepEach
     answer({[&] { Key(Qt::Key_Escape); }});
     EXPECT_FALSE(Window().Sketch().MoveVertex()) << "cancelled";
 }
+
+TEST(SketchArcs, EachArcLeavesAlongTheWayThePathArrived)
+{
+    std::vector<PolyVertex> v = {{0, 0, 0}, {0, 100, 0}, {0, 100, 100}, {0, 0, 160}, {0, -40, 20}};
+    SketchTool::MakeTangentArcs(v);
+    EXPECT_EQ(v[0].h, 0);
+    EXPECT_EQ(v[1].h, 0) << "the first segment is straight";
+    Vec2 arriving{v[1].x - v[0].x, v[1].y - v[0].y};
+    for (size_t i = 2; i < v.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Vec2 a{v[i - 1].x, v[i - 1].y}, b{v[i].x, v[i].y};
+        const double cx = b.x - a.x, cy = b.y - a.y, chord = std::hypot(cx, cy);
+        ASSERT_GT(std::fabs(v[i].h), 1e-6) << "an arc";
+        // The arc's middle: the chord's, moved by h to its right.
+        const Vec2 p{(a.x + b.x) / 2 + cy / chord * v[i].h, (a.y + b.y) / 2 - cx / chord * v[i].h};
+        // The circle through a, p and b.
+        const double d = 2 * (a.x * (p.y - b.y) + p.x * (b.y - a.y) + b.x * (a.y - p.y));
+        const double a2 = a.x * a.x + a.y * a.y, p2 = p.x * p.x + p.y * p.y, b2 = b.x * b.x + b.y * b.y;
+        const Vec2 o{(a2 * (p.y - b.y) + p2 * (b.y - a.y) + b2 * (a.y - p.y)) / d,
+                     (a2 * (b.x - p.x) + p2 * (a.x - b.x) + b2 * (p.x - a.x)) / d};
+        const Vec2 ra{a.x - o.x, a.y - o.y}, rb{b.x - o.x, b.y - o.y};
+        // Tangent at its start: along the way the path arrived, and bending to the side it turns.
+        EXPECT_NEAR((ra.x * arriving.x + ra.y * arriving.y) / std::hypot(ra.x, ra.y) /
+                        std::hypot(arriving.x, arriving.y),
+                    0, 1e-9);
+        EXPECT_GT((p.x - a.x) * arriving.x + (p.y - a.y) * arriving.y, 0) << "leaves forwards";
+        // It arrives at b perpendicular to the radius there, heading on along the chord.
+        Vec2 t{-rb.y, rb.x};
+        if (t.x * cx + t.y * cy < 0)
+            t = {-t.x, -t.y};
+        arriving = t;
+    }
+
+    std::vector<PolyVertex> back = {{0, 0, 0}, {0, 100, 0}, {0, 50, 0}};
+    SketchTool::MakeTangentArcs(back);
+    EXPECT_EQ(back[2].h, 0) << "straight back: no arc";
+}
+
+TEST_F(ClickInteractionTest, SketchPolylineWithArcsMakesTangentArcs)
+{
+    std::vector<std::function<void()>> steps = {
+        [&] { Window().GetInteraction().EnterPoint("0, 0, 0", nullptr); },
+        [&] { Window().GetInteraction().EnterPoint("100, 0, 0", nullptr); },
+        [&] { Window().GetInteraction().EnterPoint("100, 0, 80", nullptr); },
+        [&] { Key(Qt::Key_Escape); },
+    };
+    std::function<void(size_t)> run = [&](size_t i) {
+        if (i < steps.size())
+            QTimer::singleShot(20, [&, i] {
+                steps[i]();
+                run(i + 1);
+            });
+    };
+    run(0);
+    const uint32_t handle = Window().Sketch().DrawPolyline(true);
+    ASSERT_NE(handle, 0u);
+    const Entity* e = D().Find(handle);
+    ASSERT_EQ(e->vertices.size(), 3u);
+    EXPECT_EQ(e->vertices[1].h, 0);
+    // Arriving along x at (100, 0, 0), the arc to (100, 0, 80) is a half circle of diameter 80: its
+    // height is the radius.
+    EXPECT_NEAR(std::fabs(e->vertices[2].h), 40, 1e-9);
+}

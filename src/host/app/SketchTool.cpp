@@ -22,7 +22,8 @@ Vec3 Column(const Mat4& m, int c)
 
 SketchTool::SketchTool(HostWindow& window, QMenu* sketch) : QObject(&window), m_window(window)
 {
-    sketch->addAction(tr("&Polyline"), this, [this] { DrawPolyline(); });
+    sketch->addAction(tr("&Polyline"), this, [this] { DrawPolyline(false); });
+    sketch->addAction(tr("Polyline with &arcs"), this, [this] { DrawPolyline(true); });
     sketch->addAction(tr("&Move vertex"), this, [this] { MoveVertex(); });
     sketch->addAction(tr("&Delete vertex"), this, [this] { DeleteVertex(); });
 }
@@ -145,7 +146,29 @@ std::vector<PolyVertex> SketchTool::InPlane(const std::vector<Vec3>& points, con
     return out;
 }
 
-uint32_t SketchTool::DrawPolyline()
+void SketchTool::MakeTangentArcs(std::vector<PolyVertex>& v)
+{
+    if (v.size() < 3)
+        return;
+    double tx = v[1].x - v[0].x, ty = v[1].y - v[0].y; // the way the path arrives, as a direction
+    for (size_t i = 2; i < v.size(); ++i) {
+        const double cx = v[i].x - v[i - 1].x, cy = v[i].y - v[i - 1].y, chord = std::hypot(cx, cy);
+        // The tangent's angle from the chord; the arc turns through twice that.
+        const double alpha = std::atan2(cx * ty - cy * tx, cx * tx + cy * ty);
+        if (chord <= Tolerance || std::fabs(alpha) > 3.0) { // (almost) straight back: no arc
+            v[i].h = 0;
+            tx = cx, ty = cy;
+            continue;
+        }
+        v[i].h = -chord / 2 * std::tan(alpha / 2);
+        // It arrives turned as far the other way from the chord.
+        const double c = std::cos(-alpha), s = std::sin(-alpha);
+        tx = cx * c - cy * s;
+        ty = cx * s + cy * c;
+    }
+}
+
+uint32_t SketchTool::DrawPolyline(bool tangentArcs)
 {
     if (m_window.Busy())
         return 0;
@@ -167,6 +190,8 @@ uint32_t SketchTool::DrawPolyline()
         m_window.statusBar()->showMessage(tr("No polyline: it needs two points at least"), 5000);
         return 0;
     }
+    if (tangentArcs)
+        MakeTangentArcs(vertices);
     Host& host = m_window.GetHost();
     const uint64_t last =
         host.GetDrawing().Entities().empty() ? 0 : host.GetDrawing().Entities().rbegin()->first;

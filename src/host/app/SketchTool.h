@@ -25,8 +25,15 @@ public:
     // Adds Sketch > Polyline to the menu.
     SketchTool(HostWindow& window, QMenu* sketch);
 
-    // Runs the sketch; the new polyline's handle, or 0 when fewer than two points were given.
-    uint32_t DrawPolyline();
+    // Runs the sketch; the new polyline's handle, or 0 when fewer than two points were given. With
+    // tangentArcs every segment after the first is an arc that leaves its start along the way the
+    // segment before arrived (Sketch > Polyline with arcs).
+    uint32_t DrawPolyline(bool tangentArcs = false);
+
+    // Gives the segments after the first the arc heights (the polyline's "h": the signed distance
+    // from the chord's middle to the arc's, positive to the right of the chord) of tangent arcs. A
+    // point straight behind the way it arrives gets a straight segment.
+    static void MakeTangentArcs(std::vector<PolyVertex>& vertices);
 
     // Moves or deletes a vertex of a polyline the user picks; false when cancelled or refused (a
     // polyline keeps two vertices at least).

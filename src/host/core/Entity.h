@@ -90,7 +90,7 @@ struct Entity {
     std::array<uint8_t, 10> attributes{};
     bool visible = true;
     Mat4 placement;
-    std::string name; // the host's label for people (inspector, views); modules never see it
+    std::string name; // the host's label for people (inspector, views, the name query 0x201)
 
     MeshPtr mesh;                     // 27
     ShapePtr shape;                   // 27 imported from CAD: the part's exact shape (shared like the mesh)
