@@ -277,7 +277,7 @@ TEST_F(EntityOperations, EntityNamesAreGivenAsShownAndCutToTheBuffer)
     char buffer[32];
     Block probe(12);
     probe.U32(0, 0).U32(4, 0).U32(8, 0);
-    EXPECT_EQ(host.Call(0x201, probe.Data()), 1u) << "offered";
+    EXPECT_EQ(host.GetGate().Call(0x201, probe.Data()), 1u) << "offered";
     const struct Case {
         uint32_t handle;
         uint32_t size;
@@ -296,7 +296,7 @@ TEST_F(EntityOperations, EntityNamesAreGivenAsShownAndCutToTheBuffer)
         std::strcpy(buffer, "untouched");
         Block b(12);
         b.U32(0, c.handle).Ptr(4, buffer).U32(8, c.size);
-        EXPECT_EQ(host.Call(0x201, b.Data()), c.answer);
+        EXPECT_EQ(host.GetGate().Call(0x201, b.Data()), c.answer);
         EXPECT_EQ(std::string(buffer), c.text);
     }
 }

@@ -195,7 +195,7 @@ uint32_t BlockDecoder::Dispatch(uint32_t code, uint8_t* b)
         char* out = AddressOf<char>(Get32(b, k::Buffer));
         if (handle == 0 && !out)
             return k::Offered;
-        const Entity* e = d.Find(handle);
+        const Entity* e = host.GetDrawing().Find(handle);
         if (!e || !out || size == 0)
             return 0;
         const std::string name = ShownName(*e);
