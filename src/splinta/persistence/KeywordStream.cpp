@@ -100,13 +100,6 @@ template <class Word> Word GetLittleEndian(const uint8_t* in)
     return value;
 }
 
-void WriteWord(FileStream_t& s, uint32_t value)
-{
-    uint8_t bytes[4];
-    PutLittleEndian(bytes, value, 4);
-    RawWrite(s, bytes, 4);
-}
-
 // The next n bytes of a memory stream where they lie, consumed; null when fewer are left (or the
 // stream is a file's).
 const uint8_t* TakeInMemory(FileStream_t& s, uint32_t n)
@@ -236,6 +229,26 @@ std::string ReadStreamString(FileStream_t& stream)
 
 void ExpectKeyword(FileStream_t& stream, std::string_view keyword)
 {
+    // In memory the keyword as written (the usual case) is compared where it lies.
+    const auto n = static_cast<uint32_t>(keyword.size());
+    if (stream.m_memory != nullptr && stream.m_memoryPosition >= 0) {
+        const size_t size = stream.m_memory->size();
+        const auto at = static_cast<size_t>(stream.m_memoryPosition);
+        const uint8_t* record = stream.m_memory->data() + at;
+        if (at <= size && size - at >= 8 + 2 * size_t{n} &&
+            GetLittleEndian<uint32_t>(record) == static_cast<uint32_t>(StringRecordMark) &&
+            GetLittleEndian<uint32_t>(record + 4) == n) {
+            bool same = true;
+            for (uint32_t i = 0; i < n && same; ++i) {
+                same = record[8 + 2 * i] == static_cast<uint8_t>(keyword[i]) && record[9 + 2 * i] == 0;
+            }
+            if (same) {
+                stream.m_position = static_cast<int32_t>(at);
+                stream.m_memoryPosition += static_cast<int32_t>(8 + 2 * n);
+                return;
+            }
+        }
+    }
     std::string text;
     // The keyword as written (the usual case) is taken without the case-blind comparison.
     if (!TryReadStreamString(stream, text) || (text != keyword && !AnsiEqualNoCase(text, keyword))) {
@@ -243,26 +256,9 @@ void ExpectKeyword(FileStream_t& stream, std::string_view keyword)
     }
 }
 
-void WriteStreamInt(FileStream_t& stream, int32_t value)
-{
-    WriteWord(stream, static_cast<uint32_t>(value));
-}
+namespace keyword_stream_detail {
 
-void WriteStreamBool(FileStream_t& stream, bool value)
-{
-    WriteWord(stream, value ? 1u : 0u);
-}
-
-void WriteStreamReal(FileStream_t& stream, double value)
-{
-    uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    uint8_t bytes[8];
-    PutLittleEndian(bytes, bits, 8);
-    RawWrite(stream, bytes, 8);
-}
-
-int32_t ReadStreamInt(FileStream_t& stream)
+int32_t ReadIntSlow(FileStream_t& stream)
 {
     uint32_t word = 0;
     if (!ReadWord(stream, word)) {
@@ -271,12 +267,7 @@ int32_t ReadStreamInt(FileStream_t& stream)
     return static_cast<int32_t>(word);
 }
 
-bool ReadStreamBool(FileStream_t& stream)
-{
-    return ReadStreamInt(stream) != 0;
-}
-
-double ReadStreamReal(FileStream_t& stream)
+double ReadRealSlow(FileStream_t& stream)
 {
     uint8_t bytes[8];
     const uint8_t* at = TakeInMemory(stream, 8);
@@ -291,6 +282,15 @@ double ReadStreamReal(FileStream_t& stream)
     std::memcpy(&value, &bits, sizeof value);
     return value;
 }
+
+void WriteSlow(FileStream_t& stream, uint64_t value, uint32_t size)
+{
+    uint8_t out[8];
+    PutLittleEndian(out, value, static_cast<int>(size));
+    RawWrite(stream, out, size);
+}
+
+} // namespace keyword_stream_detail
 
 bool FlushStream(FileStream_t& stream)
 {

@@ -19,7 +19,9 @@
 
 #include "splinta/persistence/FileLayer.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,14 +50,88 @@ std::string ReadStreamString(FileStream_t& stream);
 // keyword without regard to case.
 void ExpectKeyword(FileStream_t& stream, std::string_view keyword);
 
-void WriteStreamInt(FileStream_t& stream, int32_t value);
-void WriteStreamBool(FileStream_t& stream, bool value); // as the integer 0 or 1
-void WriteStreamReal(FileStream_t& stream, double value);
-int32_t ReadStreamInt(FileStream_t& stream);
-bool ReadStreamBool(FileStream_t& stream); // every nonzero integer is true
-double ReadStreamReal(FileStream_t& stream);
+// WriteStreamInt, WriteStreamBool (as the integer 0 or 1), WriteStreamReal, ReadStreamInt,
+// ReadStreamBool (every nonzero integer is true) and ReadStreamReal are defined below: inline for
+// memory streams, since a stream is mostly these fields.
 
 // Logical position in the stream.
 int32_t StreamTell(FileStream_t& stream);
 // Writes out pending data; true when every write of the stream so far was taken whole.
 bool FlushStream(FileStream_t& stream);
+
+// ---- inline paths of memory streams (the save and the parse of every field) ----
+
+namespace keyword_stream_detail {
+int32_t ReadIntSlow(FileStream_t& stream);
+double ReadRealSlow(FileStream_t& stream);
+void WriteSlow(FileStream_t& stream, uint64_t value, uint32_t size); // the low size bytes
+
+// The next n bytes of a memory stream where they lie, consumed; null when fewer are left (or the
+// stream is a file's).
+inline const uint8_t* Take(FileStream_t& s, uint32_t n)
+{
+    if constexpr (std::endian::native != std::endian::little)
+        return nullptr;
+    if (s.m_memory == nullptr || s.m_memoryPosition < 0)
+        return nullptr;
+    const size_t size = s.m_memory->size();
+    const auto position = static_cast<size_t>(s.m_memoryPosition);
+    if (position > size || size - position < n)
+        return nullptr;
+    s.m_memoryPosition += static_cast<int32_t>(n);
+    return s.m_memory->data() + position;
+}
+
+// Appends to a memory stream that stands at its end (a save, field by field); false otherwise.
+inline bool Append(FileStream_t& s, const void* bytes, uint32_t n)
+{
+    if constexpr (std::endian::native != std::endian::little)
+        return false;
+    if (s.m_memory == nullptr || static_cast<size_t>(s.m_memoryPosition) != s.m_memory->size())
+        return false;
+    const size_t at = s.m_memory->size();
+    s.m_memory->resize(at + n);
+    std::memcpy(s.m_memory->data() + at, bytes, n);
+    s.m_memoryPosition += static_cast<int32_t>(n);
+    return true;
+}
+} // namespace keyword_stream_detail
+
+inline int32_t ReadStreamInt(FileStream_t& stream)
+{
+    if (const uint8_t* at = keyword_stream_detail::Take(stream, 4)) {
+        int32_t value;
+        std::memcpy(&value, at, 4);
+        return value;
+    }
+    return keyword_stream_detail::ReadIntSlow(stream);
+}
+inline bool ReadStreamBool(FileStream_t& stream)
+{
+    return ReadStreamInt(stream) != 0;
+}
+inline double ReadStreamReal(FileStream_t& stream)
+{
+    if (const uint8_t* at = keyword_stream_detail::Take(stream, 8)) {
+        double value;
+        std::memcpy(&value, at, 8);
+        return value;
+    }
+    return keyword_stream_detail::ReadRealSlow(stream);
+}
+inline void WriteStreamInt(FileStream_t& stream, int32_t value)
+{
+    if (!keyword_stream_detail::Append(stream, &value, 4))
+        keyword_stream_detail::WriteSlow(stream, static_cast<uint32_t>(value), 4);
+}
+inline void WriteStreamBool(FileStream_t& stream, bool value)
+{
+    WriteStreamInt(stream, value ? 1 : 0);
+}
+inline void WriteStreamReal(FileStream_t& stream, double value)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &value, 8);
+    if (!keyword_stream_detail::Append(stream, &bits, 8))
+        keyword_stream_detail::WriteSlow(stream, bits, 8);
+}
