@@ -71,7 +71,8 @@ Figures Measure(long bodies)
     Dialog()->Variation().Axes()[0].m_entities.RemoveAll();
     Dialog()->RefreshGridsAfterRun();
     f.add = Seconds([&] { scene.AddBodies(); });
-    // A step: a run stopped at step 11 against one stopped at step 1.
+    // A step: a run stopped at step 41 against one stopped at step 1 (what starting and stopping
+    // costs varies more than ten steps at the large sizes).
     auto run = [&](int steps) {
         return Seconds([&] {
             scene.Script().AtStep(steps, [] { Click(IDC_STOP); });
@@ -79,7 +80,7 @@ Figures Measure(long bodies)
         });
     };
     const double one = run(1);
-    f.step = (run(11) - one) / 10;
+    f.step = (run(41) - one) / 40;
     f.workView = Seconds([&] {
         scene.Script().AtStep(1, [] { Click(IDC_WORK_VIEW); });
         Click(IDC_PLAY);
