@@ -402,6 +402,20 @@ TEST_F(ExplosionExportTest, TheSheetHasLineArtABalloonPerPartAndAPartsListThatCo
         EXPECT_NE(pdf.find(wanted), std::string::npos) << wanted << " in\n" << pdf;
     }
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "9"), 2) << "item 9: its balloon and its row";
+
+    // Another state of another variation, as asked on the command line.
+    CommandLine other;
+    ASSERT_TRUE(CommandLine::Parse(
+        {"--export-svg", File("radial.svg"), "--state", "40", "--variation", "Radial"}, other, &error))
+        << error;
+    ASSERT_EQ(ExportOutputsHeadless(Window(), other), 0);
+    const std::vector<std::string> radial = SvgTexts(ReadAll(File("radial.svg")));
+    for (const char* wanted : {"Radial", "40 %"})
+        EXPECT_NE(std::find(radial.begin(), radial.end(), wanted), radial.end()) << wanted;
+    ASSERT_TRUE(
+        CommandLine::Parse({"--export-svg", File("none.svg"), "--variation", "Exploded"}, other, &error));
+    EXPECT_EQ(ExportOutputsHeadless(Window(), other), 4);
+    EXPECT_FALSE(std::filesystem::exists(File("none.svg")));
     EXPECT_GT(ReadAll(File("s.svg")).size(), 20000u) << "the line art";
 
     // The balloons of the state: one per distinct part at a point of that part, apart and with

@@ -51,9 +51,15 @@ bool ExportAnimatedGltf(HostWindow& window, const RunStates& states, const std::
 
 bool ExportWebPage(HostWindow& window, const RunStates& states, const std::string& path, std::string* error)
 {
+    return ExportWebPageAt(window, states, -1, path, error);
+}
+
+bool ExportWebPageAt(HostWindow& window, const RunStates& states, double start, const std::string& path,
+                     std::string* error)
+{
     Host& host = window.GetHost();
     const std::string page = WebPage(host.GetDrawing(), host.GetPalette(), host.GetDrawing().GetCamera(),
-                                     states, DrawingTitle(window));
+                                     states, DrawingTitle(window), start);
     return AtomicFile::Write(path, page, error) == SaveResult::Written;
 }
 

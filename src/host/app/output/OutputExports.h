@@ -23,8 +23,11 @@ bool ExportAnimatedGltf(HostWindow& window, const RunStates& states, const std::
                         std::string* error);
 struct OutputOptions;
 
-// Seen from the drawing's camera as the view shows it now.
+// Seen from the drawing's camera as the view shows it now, playing the run of states.current.
 bool ExportWebPage(HostWindow& window, const RunStates& states, const std::string& path, std::string* error);
+// The same opening paused at start (0 to 1) of the run.
+bool ExportWebPageAt(HostWindow& window, const RunStates& states, double start, const std::string& path,
+                     std::string* error);
 struct SheetContent;
 // What the sheet of a state shows (SheetLayout.h); false when the run has no such state.
 bool SheetContentOf(HostWindow& window, const RunStates& states, int variation, int percent,

@@ -22,6 +22,22 @@ int ExportOutputsHeadless(HostWindow& window, const CommandLine& cl)
         std::fprintf(stderr, "ostrana-host: %s\n", error.c_str());
         return 4;
     }
+    // --variation and --state: the sheet's state, and where the web page opens.
+    int percent = cl.state.value_or(RunStates::Percentages - 1);
+    if (!cl.variation.empty()) {
+        int found = -1;
+        std::string names;
+        for (size_t v = 0; v < states.variations.size(); ++v) {
+            found = states.variations[v].name == cl.variation && found < 0 ? int(v) : found;
+            names += (v ? ", \"" : "\"") + states.variations[v].name + "\"";
+        }
+        if (found < 0) {
+            std::fprintf(stderr, "ostrana-host: the drawing has no variation \"%s\" (it has %s)\n",
+                         cl.variation.c_str(), names.c_str());
+            return 4;
+        }
+        states.current = found;
+    }
     int rc = 0;
     auto report = [&](bool ok, const std::string& path, const char* what) {
         if (ok) {
@@ -34,11 +50,12 @@ int ExportOutputsHeadless(HostWindow& window, const CommandLine& cl)
     if (!o.gltfAnimated.empty())
         report(ExportAnimatedGltf(window, states, o.gltfAnimated, &error), o.gltfAnimated, "animated glTF");
     if (!o.web.empty())
-        report(ExportWebPage(window, states, o.web, &error), o.web, "web page");
+        report(ExportWebPageAt(window, states, cl.state ? percent / 100.0 : -1, o.web, &error), o.web,
+               "web page");
     for (const std::string* sheet : {&o.svg, &o.pdf})
         if (!sheet->empty())
-            report(ExportSheet(window, states, states.current, RunStates::Percentages - 1, o, *sheet, &error),
-                   *sheet, "drawing sheet");
+            report(ExportSheet(window, states, states.current, percent, o, *sheet, &error), *sheet,
+                   "drawing sheet");
     if (!o.bom.empty())
         report(ExportPartsList(window, states, o.bom, &error), o.bom, "parts list");
     return rc;

@@ -1,6 +1,8 @@
 #include "host/app/output/RunStates.h"
 
 #include "host/app/HostWindow.h"
+#include "host/app/ModuleDriver.h"
+#include "host/core/DrawnState.h"
 #include "host/core/Host.h"
 
 #include <QApplication>
@@ -13,27 +15,21 @@ namespace ostrana {
 namespace {
 
 // The module's dialog: its explode slider (3002), variation list (3021) and Stop button.
-struct ModuleDialog {
+struct DialogControls {
     QSlider* slider = nullptr;
     QComboBox* variations = nullptr;
     QPushButton* stop = nullptr;
 };
 
-ModuleDialog FindModuleDialog(const HostWindow& window)
+DialogControls FindModuleDialog(const HostWindow& window)
 {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w == &window || !w->isWindow() || !w->isVisible())
-            continue;
-        ModuleDialog d;
+    DialogControls d;
+    if (QWidget* w = ostrana::ModuleDialog(&window)) {
         d.slider = w->findChild<QSlider*>("3002");
         d.variations = w->findChild<QComboBox*>("3021");
-        for (QPushButton* b : w->findChildren<QPushButton*>())
-            if (b->text() == "Stop")
-                d.stop = b;
-        if (d.slider && d.variations && d.stop)
-            return d;
+        d.stop = ModuleButton("Stop", &window);
     }
-    return {};
+    return d.slider && d.variations && d.stop ? d : DialogControls{};
 }
 
 std::vector<uint64_t> VisibleBodies(const Drawing& d)
@@ -45,13 +41,14 @@ std::vector<uint64_t> VisibleBodies(const Drawing& d)
     return bodies;
 }
 
-// Stands in for the window's interaction during the run: after each step it keeps where the
-// bodies were drawn and moves the slider to the next percentage (the run is paused, so the
-// module draws exactly that one); after 100 % it presses Stop. Nothing else of the interface
-// runs meanwhile, and no frame is drawn.
+// Stands in for the window's interaction during one run: after each step it keeps the host's
+// drawn state of the moment and drags the slider to the next percentage (the run is paused, so
+// the module draws exactly that one); after 100 % it presses Stop. One run takes all the states
+// (holding a run at each would take a hundred runs). Nothing else of the interface runs
+// meanwhile, and no frame is drawn.
 class Sampler : public Interaction {
 public:
-    Sampler(Host& host, const ModuleDialog& dialog, const std::vector<uint64_t>& bodies,
+    Sampler(Host& host, const DialogControls& dialog, const std::vector<uint64_t>& bodies,
             std::vector<std::vector<Vec3>>& into)
         : m_host(host), m_dialog(dialog), m_bodies(bodies), m_into(into)
     {}
@@ -66,10 +63,10 @@ public:
             return;
         std::vector<Vec3>& at = m_into[percent];
         at.clear();
-        const Drawing& d = m_host.GetDrawing();
+        const DrawnState drawn = CaptureDrawnState(m_host, nullptr);
         for (uint64_t serial : m_bodies) {
-            const Entity* e = d.FindSerial(serial);
-            at.push_back(e ? m_host.DisplayPlacement(*e).GetTranslation() : Vec3{});
+            const Mat4* m = drawn.Find(serial);
+            at.push_back(m ? m->GetTranslation() : Vec3{});
         }
         ++m_taken;
         if (percent + 1 < RunStates::Percentages) {
@@ -84,14 +81,14 @@ public:
 
 private:
     Host& m_host;
-    const ModuleDialog& m_dialog;
+    const DialogControls& m_dialog;
     const std::vector<uint64_t>& m_bodies;
     std::vector<std::vector<Vec3>>& m_into;
     int m_taken = 0;
     bool m_done = false;
 };
 
-bool SampleOne(HostWindow& window, const ModuleDialog& dialog, const std::vector<uint64_t>& bodies,
+bool SampleOne(HostWindow& window, const DialogControls& dialog, const std::vector<uint64_t>& bodies,
                RunStates::Variation& out, std::string* error)
 {
     Host& host = window.GetHost();
@@ -118,7 +115,7 @@ bool SampleOne(HostWindow& window, const ModuleDialog& dialog, const std::vector
 
 bool SampleRunStates(HostWindow& window, RunStates& out, std::string* error)
 {
-    const ModuleDialog dialog = FindModuleDialog(window);
+    const DialogControls dialog = FindModuleDialog(window);
     if (!dialog.slider) {
         if (error)
             *error = "the module's dialog with its slider and variations is not open";
@@ -135,19 +132,14 @@ bool SampleRunStates(HostWindow& window, RunStates& out, std::string* error)
     out.current = std::max(0, dialog.variations->currentIndex());
     bool ok = true;
     for (int v = 0; ok && v < dialog.variations->count(); ++v) {
-        if (dialog.variations->currentIndex() != v) {
-            dialog.variations->setCurrentIndex(v);
-            emit dialog.variations->activated(v); // as if the user chose it
-        }
         RunStates::Variation variation;
         variation.name = dialog.variations->itemText(v).toLocal8Bit().toStdString();
-        ok = SampleOne(window, dialog, out.bodies, variation, error);
+        ok = SelectVariation(variation.name, error, &window) &&
+             SampleOne(window, dialog, out.bodies, variation, error);
         out.variations.push_back(std::move(variation));
     }
-    if (dialog.variations->currentIndex() != out.current) {
-        dialog.variations->setCurrentIndex(out.current);
-        emit dialog.variations->activated(out.current);
-    }
+    std::string ignored;
+    SelectVariation(dialog.variations->itemText(out.current).toLocal8Bit().toStdString(), &ignored, &window);
     QCoreApplication::processEvents();
     return ok;
 }

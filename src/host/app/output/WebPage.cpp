@@ -68,7 +68,7 @@ json Array(const Vec3& v)
 } // namespace
 
 std::string WebPage(const Drawing& drawing, const Palette& palette, const Camera& camera,
-                    const RunStates& states, const std::string& title)
+                    const RunStates& states, const std::string& title, double start)
 {
     AnimatedGltfOptions options;
     options.title = title;
@@ -86,6 +86,7 @@ std::string WebPage(const Drawing& drawing, const Palette& palette, const Camera
                       {"perspective", camera.projection == 1}};
     data["secondsPerRun"] = options.secondsPerRun;
     data["current"] = states.current;
+    data["start"] = start;
     data["lineThreshold"] = ExplodeLineThreshold(camera);
     data["variations"] = json::array();
     for (const RunStates::Variation& v : states.variations)

@@ -315,10 +315,12 @@ LineArt DrawLineArt(const std::vector<LineArtBody>& bodies, const Camera& camera
                     continue;
                 bool inside = pass == 1;
                 if (!inside) {
+                    // Its own at two pixels in the eight directions.
+                    static const int around[8][2] = {{2, 0}, {-2, 0}, {0, 2},  {0, -2},
+                                                     {2, 2}, {-2, 2}, {2, -2}, {-2, -2}};
                     inside = x >= 2 && y >= 2 && x + 2 < width && y + 2 < height;
-                    for (int dy = -2; dy <= 2 && inside; ++dy)
-                        for (int dx = -2; dx <= 2 && inside; ++dx)
-                            inside = raster.Id(x + dx, y + dy) == id;
+                    for (int k = 0; k < 8 && inside; ++k)
+                        inside = raster.Id(x + around[k][0], y + around[k][1]) == id;
                 }
                 if (!inside)
                     continue;

@@ -1,5 +1,5 @@
 // The page's viewer: the embedded GLB played through three.js's animation mixer, one clip per
-// variation, at the state the slider or the address (#t=0.5, &v=NAME, &lines=0) says.
+// variation, at the state the slider or the address (#t=0.5, &v=NAME, &lines=0, &fit=1) says.
 (function () {
   'use strict';
   var data = JSON.parse(document.getElementById('explosion-data').textContent);
@@ -168,12 +168,14 @@
       if (v >= 0)
         chooseVariation(v);
     }
-    if (asked.t !== undefined && isFinite(parseFloat(asked.t))) {
+    var held = asked.t !== undefined && isFinite(parseFloat(asked.t));
+    if (held) {
       setPlaying(false);
       show(parseFloat(asked.t));
-      return true;
     }
-    return false;
+    if (asked.fit === '1')
+      fit();
+    return held;
   }
 
   function setPlaying(on) {
@@ -244,8 +246,8 @@
       resize();
       chooseVariation(Math.min(data.current, actions.length - 1));
       if (!fromAddress()) {
-        show(0);
-        setPlaying(true);
+        show(Math.max(0, data.start));
+        setPlaying(data.start < 0);
       }
       document.documentElement.setAttribute('data-ready', '1');
     });
