@@ -2,8 +2,15 @@
 
 #include "host/app/HostApplication.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMenu>
+#include <QSpinBox>
 #include <QTest>
+#include <algorithm>
 
 namespace apptest {
 
@@ -26,6 +33,45 @@ private:
 const auto* const g_qt = ::testing::AddGlobalTestEnvironment(new HostQtEnvironment);
 
 } // namespace
+
+DialogAnswers::DialogAnswers(std::string path, std::vector<int> values, std::vector<QString> ticks)
+    : m_path(std::move(path)), m_values(std::move(values)), m_ticks(std::move(ticks))
+{
+    connect(&m_timer, &QTimer::timeout, this, &DialogAnswers::Answer);
+    m_timer.start(5);
+}
+
+void DialogAnswers::Answer()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == m_last)
+        return;
+    m_last = modal;
+    if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+        files->selectFile(QString::fromStdString(m_path));
+        QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+    } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+        const auto boxes = dialog->findChildren<QSpinBox*>();
+        for (int i = 0; i < boxes.size() && i < static_cast<int>(m_values.size()); ++i)
+            boxes[i]->setValue(m_values[i]);
+        for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
+            if (std::find(m_ticks.begin(), m_ticks.end(), box->text()) != m_ticks.end())
+                box->setChecked(true);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    }
+    ++answered;
+}
+
+QAction* ExportAction(ostrana::HostWindow& window, const QString& text)
+{
+    auto* menu = window.findChild<QMenu*>("exportMenu");
+    if (menu)
+        for (QAction* a : menu->actions())
+            if (a->text() == text)
+                return a;
+    ADD_FAILURE() << "no File > Export > " << text.toStdString();
+    return nullptr;
+}
 
 AppTest::~AppTest()
 {

@@ -7,9 +7,12 @@
 #include "support/TempFolder.h"
 
 #include <QImage>
+#include <QObject>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace apptest {
 
@@ -29,6 +32,25 @@ protected:
     support::ScratchFolder m_folder{"hostapp"}; // the current directory while the test runs
     std::unique_ptr<ostrana::HostWindow> m_window;
 };
+
+// Answers the host's modal dialogs as they come, each with OK: the file dialog with the path,
+// others with the values (their spin boxes in order) and the check boxes of those texts ticked.
+class DialogAnswers : public QObject {
+public:
+    DialogAnswers(std::string path, std::vector<int> values, std::vector<QString> ticks = {});
+    int answered = 0;
+
+private:
+    void Answer();
+    std::string m_path;
+    std::vector<int> m_values;
+    std::vector<QString> m_ticks;
+    QTimer m_timer;
+    QWidget* m_last = nullptr;
+};
+
+// The item of File > Export with that text (fails the test when there is none).
+QAction* ExportAction(ostrana::HostWindow& window, const QString& text);
 
 // RGB of a pixel of the view's last frame.
 QColor PixelAt(ostrana::DrawingView& view, QPoint p);

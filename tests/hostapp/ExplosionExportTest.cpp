@@ -14,6 +14,7 @@
 #include "host/core/DrawingFile.h"
 #include "support/FileSizeLimit.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QPainter>
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <unistd.h>
@@ -449,6 +451,79 @@ TEST_F(ExplosionExportTest, TheSheetHasLineArtABalloonPerPartAndAPartsListThatCo
         EXPECT_EQ(sheet.scale, "1:5");
         EXPECT_EQ(sheet.listedItems, instances.size());
     }
+}
+
+TEST_F(ExplosionExportTest, TheExportMenuWritesEachOfThem)
+{
+    const struct {
+        const char* item;
+        std::string file;
+        std::vector<QString> ticks;
+        int answers; // the file, and the sheet's options
+        const char* starts;
+    } cases[] = {
+        {"Animated &glTF...", File("menu.glb"), {}, 1, "glTF"},
+        {"&Web page...", File("menu.html"), {}, 1, "<!DOCTYPE html>"},
+        {"&Drawing sheet...", File("menu.pdf"), {"Portrait", "Hidden edges as thin dashes"}, 2, "%PDF"},
+        {"&Drawing sheet...", File("menu.svg"), {}, 2, "<?xml"},
+        {"&Parts list...", File("menu.csv"), {}, 1, "Item,Name,Quantity,Assembly"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        {
+            apptest::DialogAnswers answers(c.file, {}, c.ticks);
+            apptest::ExportAction(Window(), c.item)->trigger();
+            EXPECT_EQ(answers.answered, c.answers);
+        }
+        EXPECT_EQ(ReadAll(c.file).rfind(c.starts, 0), 0u);
+    }
+    // The options reached the sheet: a portrait page (its media box is taller than wide).
+    const std::string pdf = ReadAll(File("menu.pdf"));
+    std::smatch box;
+    ASSERT_TRUE(std::regex_search(pdf, box, std::regex(R"(/MediaBox \[0 0 ([0-9.]+) ([0-9.]+)\])")));
+    EXPECT_LT(std::stod(box[1]), std::stod(box[2]));
+}
+
+TEST_F(ExplosionExportTest, TheSheetsOptionsShowInItsDrawing)
+{
+    RunStates states;
+    std::string error;
+    ASSERT_TRUE(CollectRunStates(Window(), states, &error)) << error;
+    SheetContent content;
+    ASSERT_TRUE(SheetContentOf(Window(), states, 0, 100, content, &error)) << error;
+    auto count = [](const Sheet& s, Sheet::Pen pen) {
+        return std::count_if(s.strokes.begin(), s.strokes.end(),
+                             [&](const Sheet::Stroke& k) { return k.pen == pen; });
+    };
+    for (const char* size : {"A4", "A3", "A2", "Letter", "Tabloid"})
+        for (bool portrait : {false, true}) {
+            SCOPED_TRACE(std::string(size) + (portrait ? " portrait" : " landscape"));
+            SheetOptions o;
+            o.size = size;
+            o.portrait = portrait;
+            o.dashedHiddenLines = portrait;
+            o.shaded = !portrait;
+            const Sheet sheet = LayOutSheet(content, o);
+            double w = 0, h = 0;
+            ASSERT_TRUE(SheetSize(size, w, h));
+            EXPECT_DOUBLE_EQ(sheet.width, portrait ? h : w);
+            EXPECT_EQ(count(sheet, Sheet::Hidden) > 0, portrait) << "hidden edges only when asked";
+            EXPECT_GT(count(sheet, Sheet::Visible), 100);
+            EXPECT_GT(count(sheet, Sheet::ExplodeLine), 10);
+            EXPECT_EQ(sheet.shading.isNull(), portrait) << "shading only when asked";
+            if (!sheet.shading.isNull()) {
+                int coloured = 0;
+                for (int y = 0; y < sheet.shading.height(); y += 4)
+                    for (int x = 0; x < sheet.shading.width(); x += 4)
+                        coloured += QColor(sheet.shading.pixel(x, y)).saturation() > 60;
+                EXPECT_GT(coloured, 50) << "the host's colours under the lines";
+            }
+            EXPECT_EQ(sheet.listedItems, content.parts.size());
+            for (const Sheet::BalloonMark& b : sheet.balloons)
+                EXPECT_TRUE(b.centre.x > 10 && b.centre.x < sheet.width - 10 && b.centre.y > 10 &&
+                            b.centre.y < sheet.height - 10)
+                    << "balloon " << b.label;
+        }
 }
 
 TEST_F(ExplosionExportTest, AnImportedAssemblyGetsItsPartsListSheetAndAnimatedGltf)

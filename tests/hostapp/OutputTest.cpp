@@ -391,52 +391,8 @@ TEST_F(ModuleRunTest, AHeadlessRecordingIsTheWholeExplosionAtTheAskedSizeAndPace
     EXPECT_EQ(FilesIn(Folder()), (std::vector<std::string>{"exploded.prt", "run.mp4"}));
 }
 
-// Answers the host's modal dialogs as they come: the file dialog with the path, the size dialog
-// with the values (spin boxes in order), each OK.
-class DialogAnswers : public QObject {
-public:
-    DialogAnswers(std::string path, std::vector<int> values)
-        : m_path(std::move(path)), m_values(std::move(values))
-    {
-        connect(&m_timer, &QTimer::timeout, this, &DialogAnswers::Answer);
-        m_timer.start(5);
-    }
-    int answered = 0;
-
-private:
-    void Answer()
-    {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == m_last)
-            return;
-        m_last = modal;
-        if (auto* files = qobject_cast<QFileDialog*>(modal)) {
-            files->selectFile(QString::fromStdString(m_path));
-            QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
-        } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
-            const auto boxes = dialog->findChildren<QSpinBox*>();
-            for (int i = 0; i < boxes.size() && i < static_cast<int>(m_values.size()); ++i)
-                boxes[i]->setValue(m_values[i]);
-            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-        }
-        ++answered;
-    }
-    std::string m_path;
-    std::vector<int> m_values;
-    QTimer m_timer;
-    QWidget* m_last = nullptr;
-};
-
-QAction* ExportAction(HostWindow& window, const QString& text)
-{
-    auto* menu = window.findChild<QMenu*>("exportMenu");
-    if (menu)
-        for (QAction* a : menu->actions())
-            if (a->text() == text)
-                return a;
-    ADD_FAILURE() << "no File > Export > " << text.toStdString();
-    return nullptr;
-}
+using apptest::DialogAnswers;
+using apptest::ExportAction;
 
 TEST_F(ModuleRunTest, ThePictureAndTheFilmComeOutOfTheExportMenu)
 {
