@@ -3,7 +3,8 @@
 // - a frame while orbiting (every entity placed, coloured and instanced from its shared mesh, edges
 //   in a second pass) against the floor of this machine's GL: the same triangles and lines, placed
 //   once, drawn from one buffer each with no per-entity work, into the same frame buffer;
-// - frames per second of the whole paint path (frame and composition into the window);
+// - the frame while the camera moves (no mesh edges until it rests);
+// - frames per second of the whole paint path while orbiting (frame and composition into the window);
 // - the dynamic loop run as the module runs it, every body drawn through the gate at each step:
 //   playing (its steps per second) and paused (the share of a core it takes).
 // Without a display it runs itself again under xvfb-run (Mesa's software GL there).
@@ -12,8 +13,8 @@
 #include "host/app/GlRenderer.h"
 #include "host/app/HostWindow.h"
 #include "host/app/MeshDisplay.h"
-#include "host/core/gate/Blocks.h"
 #include "host/core/SampleAssembly.h"
+#include "host/core/gate/Blocks.h"
 #include "host/core/gate/Gate.h"
 
 #include <QApplication>
@@ -28,6 +29,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <unistd.h>
@@ -84,7 +86,8 @@ bool NeedsGl(benchmark::State& state, Scene& s)
     return false;
 }
 
-void ViewFrames(benchmark::State& state, DisplayMode mode)
+// moving: the frames the view draws while the user turns the camera (lighter: no mesh edges).
+void ViewFrames(benchmark::State& state, DisplayMode mode, bool moving = false)
 {
     Scene& s = SceneOf(static_cast<size_t>(state.range(0)));
     if (!NeedsGl(state, s))
@@ -96,10 +99,14 @@ void ViewFrames(benchmark::State& state, DisplayMode mode)
     auto* gl = s.Gl();
     for (auto _ : state) {
         OrbitCamera(camera, 0.01, 0.0);
-        view.Invalidate();
+        if (moving)
+            view.CameraMoved();
+        else
+            view.Invalidate();
         view.Rendered();
         gl->glFinish(); // the frame is drawn, not only queued
     }
+    view.CameraRested();
     view.SetDisplayMode(before);
 }
 
@@ -120,11 +127,19 @@ void BM_ViewFrameShaded(benchmark::State& state)
         state, benchtable::Row("view frame orbiting the grid, faces only (OpenGL)", state.range(0)));
 }
 
+// The frame the view draws while the camera moves (shaded with edges, which wait for the rest).
+void BM_ViewFrameMoving(benchmark::State& state)
+{
+    ViewFrames(state, DisplayMode::ShadedWithEdges, true);
+    benchtable::Describe(
+        state, benchtable::Row("view frame while the camera moves, edges at rest (OpenGL)", state.range(0)));
+}
+
 // The same triangles and lines the view draws, placed once on the CPU (relative to the camera's
 // target, which an orbit keeps), one buffer each, the same lighting, two draw calls a frame.
 class OneBuffer {
 public:
-    explicit OneBuffer(Scene& s) : m_gl(s.Gl())
+    explicit OneBuffer(Scene& s) : m_surface(s.surface), m_gl(s.Gl())
     {
         const Host& host = s.window.GetHost();
         m_origin = host.GetDrawing().GetCamera().target;
@@ -192,6 +207,10 @@ void main()
             m_gl->glAttachShader(m_program, shader);
         }
         m_gl->glLinkProgram(m_program);
+        GLint linked = 0;
+        m_gl->glGetProgramiv(m_program, GL_LINK_STATUS, &linked);
+        m_linked = linked == GL_TRUE;
+        m_gl->glGenQueries(1, &m_query);
         m_gl->glGenVertexArrays(2, m_vao);
         m_gl->glGenBuffers(2, m_buffer);
         m_gl->glBindVertexArray(m_vao[0]);
@@ -209,8 +228,12 @@ void main()
         m_gl->glBindVertexArray(0);
     }
 
-    void Frame(const Camera& camera, unsigned framebuffer, int width, int height, double near, double far)
+    // The samples the frame's triangles and lines wrote (0: it drew nothing).
+    GLuint Frame(const Camera& camera, int width, int height, double near, double far)
     {
+        // Other contexts (the window's composition, the view's) may have been made current since.
+        m_surface->makeCurrent();
+        const unsigned framebuffer = m_surface->defaultFramebufferObject();
         ViewProjection p(camera, width, height);
         float clip[16];
         GlClipMatrix(p, width, height, near, far, clip);
@@ -230,6 +253,7 @@ void main()
         gl.glUniform3fv(gl.glGetUniformLocation(m_program, "key"), 1, key);
         gl.glUniform3fv(gl.glGetUniformLocation(m_program, "fill"), 1, fill);
         gl.glUniform3fv(gl.glGetUniformLocation(m_program, "forward"), 1, forward);
+        gl.glBeginQuery(GL_SAMPLES_PASSED, m_query);
         gl.glEnable(GL_POLYGON_OFFSET_FILL);
         gl.glPolygonOffset(1, 2);
         gl.glUniform1i(gl.glGetUniformLocation(m_program, "edges"), 0);
@@ -239,13 +263,20 @@ void main()
         gl.glUniform1i(gl.glGetUniformLocation(m_program, "edges"), 1);
         gl.glBindVertexArray(m_vao[1]);
         gl.glDrawArrays(GL_LINES, 0, m_lineVertices);
+        gl.glEndQuery(GL_SAMPLES_PASSED);
         gl.glBindVertexArray(0);
-        gl.glFinish();
+        GLuint samples = 0;
+        gl.glGetQueryObjectuiv(m_query, GL_QUERY_RESULT, &samples); // waits for the frame
+        return samples;
     }
     int Triangles() const { return m_faceVertices / 3; }
+    bool Linked() const { return m_linked; }
 
 private:
+    QOpenGLWidget* m_surface;
     QOpenGLFunctions_3_3_Core* m_gl;
+    bool m_linked = false;
+    unsigned m_query = 0;
     Vec3 m_origin;
     unsigned m_program = 0, m_vao[2] = {}, m_buffer[2] = {};
     int m_faceVertices = 0, m_lineVertices = 0;
@@ -265,17 +296,29 @@ void BM_OneBuffer(benchmark::State& state)
         state.SkipWithError("the reference does not draw the view's triangles");
         return;
     }
+    if (!reference->Linked()) {
+        state.SkipWithError("the reference's shaders do not link");
+        return;
+    }
     Camera& camera = s.window.GetHost().GetDrawing().GetCamera();
     // Depth range of the grid seen from the camera: the view's own planes are about as tight.
     const double reach = camera.height * 4;
+    // A frame that wrote fewer samples than the view's pixels drew little or nothing of the grid,
+    // which the fit fills across: its time would not be the floor's.
+    const GLuint enough = GLuint(kWidth) * kHeight / 8;
+    GLuint fewest = std::numeric_limits<GLuint>::max();
     for (auto _ : state) {
         OrbitCamera(camera, 0.01, 0.0);
         const double distance = (camera.target - camera.eye).Length();
-        reference->Frame(camera, s.surface->defaultFramebufferObject(), kWidth, kHeight,
-                         camera.projection == 1 ? std::max(distance - reach, distance * 1e-3)
-                                                : distance - reach,
-                         distance + reach);
+        fewest = std::min(fewest, reference->Frame(camera, kWidth, kHeight,
+                                                   camera.projection == 1
+                                                       ? std::max(distance - reach, distance * 1e-3)
+                                                       : distance - reach,
+                                                   distance + reach));
     }
+    state.counters["fewest samples"] = double(fewest);
+    if (fewest < enough)
+        state.SkipWithError("a frame of the reference drew (almost) nothing");
     s.window.View().Invalidate(); // the surface shows the reference's picture now
     benchtable::Describe(state,
                          benchtable::Row("same triangles from one buffer (OpenGL floor)", state.range(0)));
@@ -287,11 +330,14 @@ void BM_ViewPaint(benchmark::State& state)
     if (!NeedsGl(state, s))
         return;
     Camera& camera = s.window.GetHost().GetDrawing().GetCamera();
+    // As the view's drag does it: the camera moves, and the frame waits with the edges for its rest.
     for (auto _ : state) {
         OrbitCamera(camera, 0.01, 0.0);
+        s.window.View().CameraMoved();
         s.window.View().PaintNow();
         s.Gl()->glFinish();
     }
+    s.window.View().CameraRested();
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     benchtable::Describe(state, benchtable::Row("view frames per second orbiting (OpenGL)", state.range(0))
                                     .Figure("frames/s")
@@ -398,6 +444,7 @@ void BM_PausedRun(benchmark::State& state)
 }
 
 BENCHMARK(BM_ViewFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ViewFrameMoving)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ViewFrameShaded)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OneBuffer)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ViewPaint)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
