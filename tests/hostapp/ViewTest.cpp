@@ -7,12 +7,15 @@
 #include "host/core/gate/Gate.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <QWheelEvent>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -88,6 +91,61 @@ TEST_F(ViewTest, OpensTheSampleAndDrawsEveryEntityButTheHiddenOnes)
     for (int y = 0; y < r.Image().height(); y += 2)
         for (int x = 0; x < r.Image().width(); x += 2)
             ASSERT_NE(r.EntityAt(x, y), body) << x << "," << y;
+}
+
+// Moving the camera draws light frames: no mesh edges on shaded bodies until the camera rests, at
+// the end of a drag or a moment after the last turn of the wheel. Pictures keep their edges.
+TEST_F(ViewTest, AMovingCameraIsDrawnWithoutMeshEdgesAndTheRestingOneWithThem)
+{
+    HostWindow& w = Window();
+    std::string error;
+    ASSERT_TRUE(w.OpenFile(Sample(), &error)) << error;
+    DrawingView& view = w.View();
+    const QPoint centre(view.width() / 2, view.height() / 2);
+    auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, p, view.mapToGlobal(p), button, held, Qt::NoModifier);
+        QApplication::sendEvent(&view, &e);
+    };
+    auto edges = [&] { return view.Rendered().LastStats().edges; };
+    struct Case {
+        DisplayMode mode;
+        bool atRest, moving; // whether the frames have mesh edges
+    };
+    const Case cases[] = {
+        {DisplayMode::Shaded, false, false},
+        {DisplayMode::ShadedWithEdges, true, false},
+        {DisplayMode::Wireframe, true, true}, // the edges are all that shows of a body
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        view.SetDisplayMode(c.mode);
+        EXPECT_EQ(edges() > 0, c.atRest);
+        for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) { // orbit, pan
+            SCOPED_TRACE(button == Qt::RightButton ? "orbit" : "pan");
+            const Camera before = w.GetHost().GetDrawing().GetCamera();
+            send(QEvent::MouseButtonPress, centre, button, button);
+            for (int i = 1; i <= 3; ++i) {
+                send(QEvent::MouseMove, centre + QPoint(8 * i, 3 * i), Qt::NoButton, button);
+                EXPECT_EQ(edges() > 0, c.moving) << "step " << i;
+            }
+            EXPECT_GT((w.GetHost().GetDrawing().GetCamera().eye - before.eye).Length(), 0);
+            // A picture made meanwhile is the full one.
+            ASSERT_FALSE(view.RenderToImage(QSize(200, 150), false).isNull());
+            EXPECT_EQ(view.Rendered().LastStats().edges > 0, c.atRest) << "picture";
+            send(QEvent::MouseButtonRelease, centre + QPoint(24, 9), button, Qt::NoButton);
+            EXPECT_EQ(edges() > 0, c.atRest) << "released";
+        }
+        // The wheel has no end: the camera rests when it has not moved for a moment.
+        QWheelEvent wheel(QPointF(centre), QPointF(view.mapToGlobal(centre)), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&view, &wheel);
+        EXPECT_EQ(edges() > 0, c.moving) << "zoomed";
+        QElapsedTimer waited;
+        waited.start();
+        while (view.Rendered().CameraMoving() && waited.elapsed() < 20 * DrawingView::RestMs)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(edges() > 0, c.atRest) << "rested after the zoom";
+    }
 }
 
 TEST_F(ViewTest, AFileThatIsNotADrawingIsRefusedAndChangesNothing)

@@ -37,6 +37,9 @@ DrawingView::DrawingView(Host& host, QWidget* parent) : QWidget(parent), m_host(
     setMouseTracking(true);
     setMinimumSize(320, 240);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    m_rest.setSingleShot(true);
+    m_rest.setInterval(RestMs);
+    connect(&m_rest, &QTimer::timeout, this, &DrawingView::CameraRested);
 }
 
 DrawingView::~DrawingView()
@@ -80,6 +83,22 @@ void DrawingView::ShowModel()
     m_workLayout.clear();
     m_workView.clear();
     m_workCamera.reset();
+    Invalidate();
+}
+
+void DrawingView::CameraMoved()
+{
+    m_renderer->SetCameraMoving(true);
+    m_rest.start();
+    Invalidate();
+}
+
+void DrawingView::CameraRested()
+{
+    m_rest.stop();
+    if (!m_renderer->CameraMoving())
+        return;
+    m_renderer->SetCameraMoving(false);
     Invalidate();
 }
 
@@ -287,7 +306,7 @@ void DrawingView::mouseMoveEvent(QMouseEvent* event)
     else
         PanCamera(c, delta.x(), delta.y(), height());
     m_lastAt = event->pos();
-    Invalidate();
+    CameraMoved();
 }
 
 void DrawingView::mouseReleaseEvent(QMouseEvent* event)
@@ -300,6 +319,8 @@ void DrawingView::mouseReleaseEvent(QMouseEvent* event)
     m_drag = Drag::None;
     if (click)
         emit Clicked(event->pos(), button);
+    else
+        CameraRested();
 }
 
 void DrawingView::wheelEvent(QWheelEvent* event)
@@ -309,7 +330,7 @@ void DrawingView::wheelEvent(QWheelEvent* event)
         return;
     QPoint at = event->position().toPoint();
     ZoomCamera(ViewedCamera(), std::pow(0.85, steps), at.x(), at.y(), width(), height());
-    Invalidate();
+    CameraMoved();
 }
 
 void DrawingView::keyPressEvent(QKeyEvent* event)

@@ -6,6 +6,7 @@
 #include "host/app/Renderer.h"
 
 #include <QPoint>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -76,6 +77,11 @@ public:
     void SetAxisTriadVisible(bool visible);
     bool AxisTriadVisible() const { return m_renderer->AxisTriadVisible(); }
     int FramesRendered() const { return m_frames; }
+    // The camera is being moved (orbit, pan, zoom): frames are drawn light, without the mesh edges,
+    // until it rests: at the end of the drag, or RestMs after the last move of any other kind.
+    void CameraMoved();
+    void CameraRested();
+    static constexpr int RestMs = 200;
 
 signals:
     void Clicked(QPoint pixel, Qt::MouseButton button);
@@ -111,6 +117,7 @@ private:
     Qt::MouseButton m_pressed = Qt::NoButton;
     Drag m_drag = Drag::None;
     uint32_t m_hovered = 0;
+    QTimer m_rest; // runs while the camera moves
 };
 
 } // namespace ostrana

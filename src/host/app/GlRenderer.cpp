@@ -558,6 +558,7 @@ void GlRenderer::Build(const Host& host, int fullWidth, int fullHeight, int x, i
     const uint32_t preselection = m_preselection;
     if (!forView)
         m_preselection = 0;
+    m_edges = BodyEdges(forView);
     ForEachShown(host, workView, [&](const Shown& shown) {
         const Entity& e = shown.entity;
         const Mat4& placement = shown.placement;
@@ -591,6 +592,8 @@ void GlRenderer::Build(const Host& host, int fullWidth, int fullHeight, int x, i
             Vec3 centre = placement.Apply(g.centre);
             reach((centre - eye).Dot(forward), g.radius);
             m_stats.triangles += g.triangles;
+            if (m_edges)
+                m_stats.edges += g.edgeVertices / 2;
         } else {
             sink.id = id;
             if (DrawFlatEntity(e, placement, p, width + height, rgb, mark.has_value(), sink))
@@ -764,7 +767,7 @@ void GlRenderer::Draw(bool ids, bool transparent, unsigned framebuffer)
             }
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
-    if (m_mode != DisplayMode::Shaded) {
+    if (m_edges) {
         glUniform1i(edges, m_mode == DisplayMode::Wireframe ? 2 : 1);
         for (auto& [mesh, g] : m_meshes)
             if (!g.instances.empty() && g.edgeVertices) {

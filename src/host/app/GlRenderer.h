@@ -112,6 +112,7 @@ private:
     double m_pixelRatio = 1; // device pixels of the colour target per pixel of the view
     int m_width = 1, m_height = 1;
     int m_samples = 0;
+    bool m_edges = true; // this frame draws the mesh edges of bodies
     // The ID pass, drawn and read back lazily.
     mutable bool m_idsDrawn = false, m_idsRead = false;
     mutable std::vector<uint32_t> m_idPixels; // rows from the top

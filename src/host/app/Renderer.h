@@ -37,6 +37,7 @@ public:
         int entities = 0;  // entities drawn (visible and drawable)
         int triangles = 0; // body triangles drawn
         int segments = 0;  // line segments drawn
+        int edges = 0;     // mesh edges of bodies drawn
     };
 
     // Colours of the host's own marks (0xRRGGBB).
@@ -80,6 +81,10 @@ public:
     void SetOverlayPolylines(std::vector<OverlayPolyline> lines) { m_overlay = std::move(lines); }
     const std::vector<OverlayPolyline>& OverlayPolylines() const { return m_overlay; }
     void SetAxisTriadVisible(bool visible) { m_triad = visible; }
+    // While the camera moves, frames of the view leave the mesh edges of shaded bodies out: the
+    // edge pass costs a software GL as much as the faces. Pictures always have them.
+    void SetCameraMoving(bool moving) { m_moving = moving; }
+    bool CameraMoving() const { return m_moving; }
     // Placements to draw instead of the host's (a film's frame between two of the run's states);
     // nullptr: the host's. Not owned.
     void SetDrawnState(const DrawnState* state) { m_state = state; }
@@ -117,6 +122,13 @@ protected:
     // buffer (rows from the top; id = index + 1 into handles, 0 = nothing).
     static uint32_t NearestPick(const std::vector<uint32_t>& ids, int width, int height,
                                 const std::vector<uint32_t>& handles, int x, int y, int radius);
+    // Whether a frame draws the mesh edges of bodies: as the display mode says, but not in a frame of
+    // the view while the camera moves, unless they are all that shows of a body.
+    bool BodyEdges(bool forView) const
+    {
+        return m_mode == DisplayMode::Wireframe ||
+               (m_mode == DisplayMode::ShadedWithEdges && !(forView && m_moving));
+    }
     // Copies the marks and overlays that a picture of the view shows into another renderer.
     void CopyMarksTo(Renderer& other) const
     {
@@ -134,6 +146,7 @@ protected:
     DisplayMode m_mode = DisplayMode::ShadedWithEdges;
     std::vector<OverlayPolyline> m_overlay;
     bool m_triad = true;
+    bool m_moving = false;
     const DrawnState* m_state = nullptr;
     std::optional<Camera> m_workCamera;
 };

@@ -96,6 +96,7 @@ void SceneRenderer::RenderPart(const Host& host, const Frame& frame, const WorkV
     const uint32_t preselection = m_preselection;
     if (!frame.forView)
         m_preselection = 0;
+    m_edges = BodyEdges(frame.forView);
     // Bodies keep their shading under a tint of the mark and get its rim; lines take its colour.
     ForEachShown(host, workView, [&](const Shown& s) {
         m_handles.push_back(s.entity.handle);
@@ -210,12 +211,13 @@ void SceneRenderer::DrawBody(const Entity& e, const Mat4& m, uint32_t rgb, bool 
             const Vec3 n[3] = {turn(info.normals[t][0]), turn(info.normals[t][1]), turn(info.normals[t][2])};
             DrawTriangle(w, n, rgb, id);
         }
-    if (m_mode == DisplayMode::Shaded)
+    if (!m_edges)
         return;
     // Wireframe: the edges are all there is of the body, so they take its colour.
     uint32_t edge = m_mode == DisplayMode::Wireframe ? rgb : marked ? Scale(rgb, 1.25) : Scale(rgb, 0.35);
     for (const auto& [a, b] : info.edges)
         DrawSegment(world[a], world[b], edge, id, marked && m_mode == DisplayMode::Wireframe ? 2 : 1);
+    m_stats.edges += static_cast<int>(info.edges.size());
 }
 
 const MeshDisplay& SceneRenderer::Info(const MeshPtr& meshPtr)

@@ -61,6 +61,7 @@ private:
     std::vector<uint32_t> m_outlines; // per entry of m_handles: 0xFF000000 | colour of its rim, or 0
     int m_width = 0, m_height = 0;
     float m_lineBias = 0;
+    bool m_edges = true; // this frame draws the mesh edges of bodies
     Vec3 m_light, m_fill;
     struct Label {
         double x, y;
