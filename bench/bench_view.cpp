@@ -4,6 +4,7 @@
 //   in a second pass) against the floor of this machine's GL: the same triangles and lines, placed
 //   once, drawn from one buffer each with no per-entity work, into the same frame buffer;
 // - the frame while the camera moves (no mesh edges until it rests);
+// - a hover that changes the preselection, and the pick after it;
 // - frames per second of the whole paint path while orbiting (frame and composition into the window);
 // - the dynamic loop run as the module runs it, every body drawn through the gate at each step:
 //   playing (its steps per second) and paused (the share of a core it takes).
@@ -344,6 +345,48 @@ void BM_ViewPaint(benchmark::State& state)
                                     .AtLeast(20));
 }
 
+// A hover that moves the preselection from one body to another, and the pick that follows it (the
+// next mouse move asks what is under the cursor).
+void BM_Hover(benchmark::State& state)
+{
+    Scene& s = SceneOf(static_cast<size_t>(state.range(0)));
+    if (!NeedsGl(state, s))
+        return;
+    DrawingView& view = s.window.View();
+    // A body near the centre (a marked line is drawn wider, which moves what picks it).
+    view.Invalidate();
+    QPoint centre(kWidth / 2, kHeight / 2);
+    uint32_t under = 0;
+    for (int dx = 0; dx < 40 && !under; ++dx) {
+        centre = QPoint(kWidth / 2 + dx, kHeight / 2);
+        const uint32_t h = view.EntityAt(centre, 0);
+        if (h && s.window.GetHost().GetDrawing().Find(h)->type == type::Body)
+            under = h;
+    }
+    if (!under || s.bodies_.size() < 2) {
+        state.SkipWithError("no body near the centre of the view");
+        return;
+    }
+    const uint32_t other = s.bodies_[0] == under ? s.bodies_[1] : s.bodies_[0];
+    auto* gl = s.Gl();
+    bool flip = false;
+    const auto& renderer = dynamic_cast<const GlRenderer&>(view.Rendered());
+    const int passes = renderer.IdPasses();
+    for (auto _ : state) {
+        view.SetPreselection((flip = !flip) ? under : other);
+        view.Rendered();
+        if (view.EntityAt(centre, 0) != under) {
+            state.SkipWithError("the pick after the hover answers another entity");
+            break;
+        }
+        gl->glFinish();
+    }
+    state.counters["ID passes"] =
+        benchmark::Counter(renderer.IdPasses() - passes, benchmark::Counter::kAvgIterations);
+    view.SetPreselection(0);
+    benchtable::Describe(state, benchtable::Row("hover: a new preselection and a pick", state.range(0)));
+}
+
 // The dynamic loop as the module runs it: every body drawn at each step, moving or (paused) not.
 double CpuSeconds()
 {
@@ -447,6 +490,7 @@ BENCHMARK(BM_ViewFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->U
 BENCHMARK(BM_ViewFrameMoving)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ViewFrameShaded)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OneBuffer)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Hover)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ViewPaint)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlayingRun)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_PausedRun)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -2,7 +2,11 @@
 // picture at any size, and the signal a recorder hangs on.
 #include "AppTestSupport.h"
 
+#include "host/app/GlRenderer.h"
 #include "host/app/SceneRenderer.h"
+
+#include <QApplication>
+#include <QMouseEvent>
 
 #include <QImage>
 #include <cmath>
@@ -213,6 +217,77 @@ TEST_F(RendererTest, OpenGlPicksAndDepthsAgreeWithTheSoftwareRenderer)
             EXPECT_GT(close, depths * 95 / 100) << close << " of " << depths;
         }
     }
+}
+
+// A hover that changes the preselection, or a new selection, only tints: the pick buffer stays and
+// keeps answering. What moves the picture (the camera, a hidden body) makes it anew.
+TEST_F(RendererTest, OpenGlKeepsItsPickBufferWhileOnlyTheMarksChange)
+{
+    HostWindow& w = Window();
+    if (!w.View().UsesOpenGl())
+        GTEST_SKIP() << "the view draws in software here";
+    std::string error;
+    ASSERT_TRUE(w.OpenFile(Sample(), &error)) << error;
+    DrawingView& view = w.View();
+    view.FitAll();
+    const auto& gl = dynamic_cast<const GlRenderer&>(view.Rendered());
+    QPoint onBody, onBackground(-1, -1);
+    uint32_t body = 0;
+    for (int y = 0; y < view.height() && (!body || onBackground.x() < 0); y += 5)
+        for (int x = 0; x < view.width(); x += 5) {
+            const uint32_t h = view.EntityAt(QPoint(x, y), 0);
+            const Entity* e = h ? w.GetHost().GetDrawing().Find(h) : nullptr;
+            if (!body && e && e->type == type::Body && x > view.width() / 3) {
+                body = h;
+                onBody = QPoint(x, y);
+            } else if (!h && view.EntityAt(QPoint(x, y), 6) == 0 && onBackground.x() < 0) {
+                onBackground = QPoint(x, y);
+            }
+        }
+    ASSERT_NE(body, 0u);
+    ASSERT_GE(onBackground.x(), 0);
+    auto hover = [&](QPoint p) {
+        QMouseEvent e(QEvent::MouseMove, p, view.mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&view, &e);
+        view.Rendered();
+    };
+    const int passes = gl.IdPasses();
+    hover(onBody);
+    EXPECT_EQ(gl.Preselection(), body) << "the hover preselects";
+    EXPECT_EQ(view.EntityAt(onBody, 0), body);
+    view.SetSelection({body});
+    view.Rendered();
+    hover(onBackground);
+    EXPECT_EQ(gl.Preselection(), 0u);
+    EXPECT_EQ(view.EntityAt(onBody, 0), body);
+    EXPECT_EQ(gl.IdPasses(), passes) << "marks alone drew the pick buffer again";
+
+    // The picks of a turned camera are those of the new picture.
+    auto agreeWithSoftware = [&] {
+        SceneRenderer software;
+        software.Render(w.GetHost(), view.width(), view.height());
+        int compared = 0, same = 0;
+        for (int y = 0; y < view.height(); y += 4)
+            for (int x = 0; x < view.width(); x += 4) {
+                const uint32_t a = view.EntityAt(QPoint(x, y), 0), b = software.EntityAt(x, y);
+                compared += a || b;
+                same += (a || b) && a == b;
+            }
+        EXPECT_GT(compared, 1000);
+        EXPECT_GT(same, compared * 97 / 100) << same << " of " << compared;
+    };
+    OrbitCamera(view.ViewedCamera(), 0.6, 0.3);
+    view.Invalidate();
+    view.Rendered();
+    agreeWithSoftware();
+    EXPECT_GT(gl.IdPasses(), passes);
+    // A hidden body answers nowhere at once, though nothing but it changed.
+    w.GetHost().GetDrawing().Find(body)->visible = false;
+    view.Invalidate();
+    view.Rendered();
+    for (int y = 0; y < view.height(); y += 2)
+        for (int x = 0; x < view.width(); x += 2)
+            ASSERT_NE(view.EntityAt(QPoint(x, y), 0), body) << x << "," << y;
 }
 
 TEST_F(RendererTest, TheFrameFillsTheViewAtAnyDevicePixelRatio)

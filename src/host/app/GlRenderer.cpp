@@ -330,6 +330,8 @@ void GlRenderer::Release()
         glDeleteRenderbuffers(1, &m_ids->depth);
         m_ids.reset();
     }
+    m_idsDrawn = m_idsRead = false;
+    m_idsKey = 0;
     m_ready = false;
 }
 
@@ -498,8 +500,6 @@ void GlRenderer::Build(const Host& host, int fullWidth, int fullHeight, int x, i
     m_handles.clear();
     m_rims.clear();
     m_anyRim = false;
-    m_idsRead = false;
-    m_idsDrawn = false;
     m_grabbed = QImage();
     for (auto& [mesh, g] : m_meshes)
         g.instances.clear();
@@ -650,6 +650,54 @@ void GlRenderer::Build(const Host& host, int fullWidth, int fullHeight, int x, i
         m_far = farthest + pad;
     }
     GlClipMatrix(p, width, height, m_near, m_far, m_clip);
+    // The ID buffer (and what was read of it) stays while it would be drawn the same.
+    const uint64_t key = forView ? IdKey() : 0;
+    if (key == 0 || key != m_idsKey) {
+        m_idsDrawn = m_idsRead = false;
+        m_idsKey = key;
+    }
+}
+
+uint64_t GlRenderer::IdKey() const
+{
+    uint64_t h = 0xCBF29CE484222325ull;
+    // Word by word: a changed word always changes the result, each step being a bijection of h.
+    auto add = [&h](const void* data, size_t bytes) {
+        const auto* b = static_cast<const unsigned char*>(data);
+        for (; bytes >= 4; bytes -= 4, b += 4) {
+            uint32_t w;
+            std::memcpy(&w, b, 4);
+            h = (h ^ w) * 0x100000001B3ull;
+        }
+        for (; bytes; --bytes, ++b)
+            h = (h ^ *b) * 0x100000001B3ull;
+    };
+    const int header[] = {m_width, m_height, int(m_mode), int(m_edges)};
+    add(header, sizeof header);
+    add(m_clip, sizeof m_clip);
+    add(&m_near, sizeof m_near);
+    add(&m_far, sizeof m_far);
+    add(m_handles.data(), m_handles.size() * sizeof(uint32_t));
+    for (const auto& [mesh, g] : m_meshes) {
+        if (g.instances.empty())
+            continue;
+        add(&mesh, sizeof mesh);
+        const size_t n = g.instances.size();
+        add(&n, sizeof n);
+        for (const Instance& in : g.instances) {
+            add(in.rows, sizeof in.rows);
+            add(&in.id, sizeof in.id);
+        }
+    }
+    for (const auto* list : {&m_lines, &m_wide, &m_points}) {
+        const size_t n = list->size();
+        add(&n, sizeof n);
+        for (const LineVertex& v : *list) {
+            add(v.position, sizeof v.position);
+            add(&v.id, sizeof v.id);
+        }
+    }
+    return h ? h : 1;
 }
 
 void GlRenderer::Upload()
@@ -850,10 +898,11 @@ void GlRenderer::Render(const Host& host, int width, int height, const WorkView*
     m_backgroundFromTop = 0;
     m_backgroundFullHeight = float(height);
     Upload();
-    if (m_anyRim) {
+    if (m_anyRim && !m_idsDrawn) { // the rims are found in it
         EnsureIdTarget(width, height);
         Draw(true, false, m_ids->framebuffer);
         m_idsDrawn = true;
+        ++m_idPasses;
     }
     Draw(false, false, m_surface->defaultFramebufferObject());
     DrawLabels(true);
@@ -879,6 +928,7 @@ void GlRenderer::ReadIds() const
         self.EnsureIdTarget(m_width, m_height);
         self.Draw(true, false, m_ids->framebuffer);
         m_idsDrawn = true;
+        ++m_idPasses;
     }
     self.glBindFramebuffer(GL_READ_FRAMEBUFFER, m_ids->framebuffer);
     self.glReadBuffer(GL_COLOR_ATTACHMENT0);
@@ -1027,7 +1077,9 @@ QImage GlRenderer::RenderToImage(const Host& host, QSize size, bool transparentB
     m_projection = saved.projection;
     m_stats = pictureStats;
     Upload();
-    m_idsDrawn = false; // the ID buffer holds the picture's last tile
+    // The ID buffer holds the picture's last tile; what was read of the view's went with the tiles.
+    m_idsDrawn = m_idsRead = false;
+    m_idsKey = 0;
     glBindFramebuffer(GL_FRAMEBUFFER, m_surface->defaultFramebufferObject());
     return out;
 }

@@ -1,7 +1,9 @@
 // Draws the host's drawing with OpenGL 3.3 into a QOpenGLWidget: one vertex buffer per shared mesh,
 // the bodies of a mesh in one instanced call (placement, colour and ID per instance), the mesh
 // edges in a second pass, flat entities and overlay lines as line lists. Picking renders the same
-// frame into an off-screen ID and depth buffer and reads it back once per frame, when first asked.
+// frame into an off-screen ID and depth buffer and reads it back when first asked, and keeps both
+// while the frame shows the same things in the same places: a change of marks or preselection only
+// tints, so a hover draws no ID pass again.
 // Marked bodies are tinted on their way in and rimmed by a screen pass over the ID buffer, the way
 // the software renderer does it. Pictures are made off-screen in tiles and read from the frame
 // buffer.
@@ -37,6 +39,8 @@ public:
     GlRenderer(QWidget* parent, std::function<void()> paint);
     ~GlRenderer() override;
     QOpenGLWidget* Surface() const { return m_surface; }
+    // ID passes drawn for the view so far (each is a full frame of the drawing).
+    int IdPasses() const { return m_idPasses; }
 
     // Renders into the surface (its context made current here); nothing before it is first shown.
     void Render(const Host& host, int width, int height, const WorkView* workView = nullptr) override;
@@ -84,6 +88,9 @@ private:
     void EnsureIdTarget(int width, int height);
     // The ID and depth pass of the draw list, read back.
     void ReadIds() const;
+    // What the ID and depth pass of the draw list would hold, as a fingerprint (never 0): the frame's
+    // size, matrix and what it draws where, not the colours.
+    uint64_t IdKey() const;
     GpuMesh& Gpu(const MeshPtr& mesh);
     void Release();
 
@@ -115,6 +122,8 @@ private:
     bool m_edges = true; // this frame draws the mesh edges of bodies
     // The ID pass, drawn and read back lazily.
     mutable bool m_idsDrawn = false, m_idsRead = false;
+    uint64_t m_idsKey = 0; // IdKey of the view's frame they are for; 0 for none
+    mutable int m_idPasses = 0;
     mutable std::vector<uint32_t> m_idPixels; // rows from the top
     mutable std::vector<float> m_depthPixels;
     mutable QImage m_grabbed; // the last frame read from the frame buffer
