@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QProcess>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 using apptest::AppTest;
 
@@ -79,4 +81,23 @@ TEST_F(ScreenshotTest, FailuresEndWithAMessageAndNoPicture)
         EXPECT_TRUE(r.errors.contains(c.message)) << r.errors.toStdString();
         EXPECT_FALSE(QFile::exists(shot)) << c.arguments.join(' ').toStdString();
     }
+}
+
+TEST_F(ScreenshotTest, AModulesMessageInAHeadlessRunIsAnsweredOnStandardError)
+{
+    // The exploded gearbox with its explode data damaged at the start: the module says so in a
+    // message box, which nobody would answer in a headless run.
+    std::ifstream in(std::string(SPLINTA_SOURCE_DIR) + "/samples/gearbox-exploded.prt");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string start = "\"vhELABEAAABRAHUAZQBuAGQAYQBs"; // the embedded explode data
+    const size_t at = text.find(start);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at + 1, start.size() - 1, std::string(start.size() - 1, 'A'));
+    std::ofstream(File("damaged.prt")) << text;
+    const QString shot = QString::fromStdString(File("shot.png"));
+    Outcome r = RunHost({QString::fromStdString(File("damaged.prt")), "--run-command", "--screenshot", shot});
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    EXPECT_TRUE(r.errors.contains("Splinta: ")) << r.errors.toStdString();
+    EXPECT_TRUE(r.errors.contains("[answered OK]")) << r.errors.toStdString();
+    EXPECT_TRUE(QFile::exists(shot));
 }

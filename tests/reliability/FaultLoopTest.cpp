@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -27,6 +28,8 @@ namespace {
 using faultshim::Call;
 
 const Call kCalls[] = {Call::Write, Call::Fsync, Call::Rename, Call::Close};
+// The host's save also reads the module's working files back.
+const Call kHostSaveCalls[] = {Call::Write, Call::Fsync, Call::Rename, Call::Close, Call::Read};
 const int kErrors[] = {ENOSPC, EIO};
 constexpr int kMaxCalls = 200; // far more than any save here makes: a loop that never ends fails
 
@@ -289,7 +292,7 @@ TEST_F(FaultLoop, TheHostsDrawingSaveFailsWithAMessageAndLeavesTheFileAndTheDraw
     const std::string edited = ostrana::DrawingFile::ToBytes(m_host.GetDrawing());
 
     int injected = 0;
-    for (Call call : kCalls) {
+    for (Call call : kHostSaveCalls) {
         for (int e : kErrors) {
             bool fired = true;
             const int injectedBefore = injected;
@@ -382,6 +385,63 @@ TEST_F(FaultLoop, ADrawingWhoseWorkingFilesCannotBeWrittenIsRefusedAndTheOpenOne
         }
         EXPECT_FALSE(fired);
         Summary("host open (working files)", Call::Write, e, tried, refused - refusedBefore);
+    }
+    EXPECT_GT(refused, 0);
+}
+
+TEST_F(FaultLoop, AFailedReadInOpenOrUndoIsAMessageAndTheDrawingStays)
+{
+    ASSERT_NE(Open(), nullptr);
+    Click(IDC_ADD_AXIS);
+    Click(IDC_CLOSE);
+    const std::string path = (m_folder.Path() / "drawing.prt").string();
+    std::string error;
+    ASSERT_EQ(m_host.SaveDrawing(path, &error), ostrana::SaveResult::Written) << error;
+
+    // Each read of the drawing file, then of the working files before an undo, fails in turn.
+    const struct {
+        const char* point;
+        std::function<bool(std::string*)> action;
+    } points[] = {
+        {"host open (reading)", [&](std::string* why) { return m_host.OpenDrawing(path, why); }},
+        {"host undo (reading working files)",
+         [&](std::string* why) {
+             const bool undone = m_host.UndoStep();
+             *why = m_host.LastFailure();
+             return undone;
+         }},
+    };
+    int refused = 0;
+    for (const auto& p : points) {
+        for (int e : kErrors) {
+            bool fired = true;
+            int tried = 0;
+            const int refusedBefore = refused;
+            for (int k = 1; fired && k <= kMaxCalls; ++k) {
+                SCOPED_TRACE(std::string(p.point) + ": " + Describe(Call::Read, e, k));
+                // A step to undo: the module changes its data in the working file.
+                ASSERT_NE(Open(), nullptr);
+                Click(IDC_ADD_AXIS);
+                Click(IDC_CLOSE);
+                const std::string before = ostrana::DrawingFile::ToJson(m_host.GetDrawing());
+                error.clear();
+                bool done = false;
+                {
+                    faultshim::Armed armed(Call::Read, k, e, FolderOf(m_folder.Path()));
+                    done = p.action(&error);
+                    fired = faultshim::Fired();
+                }
+                tried += fired ? 1 : 0;
+                if (done)
+                    continue;
+                ++refused;
+                EXPECT_TRUE(fired) << error;
+                EXPECT_NE(error.find(std::strerror(e)), std::string::npos) << error;
+                EXPECT_EQ(ostrana::DrawingFile::ToJson(m_host.GetDrawing()), before) << "the drawing stays";
+            }
+            EXPECT_FALSE(fired);
+            Summary(p.point, Call::Read, e, tried, refused - refusedBefore);
+        }
     }
     EXPECT_GT(refused, 0);
 }

@@ -2,6 +2,7 @@
 
 #include "host/app/EditCommands.h"
 #include "host/app/ExportMessages.h"
+#include "host/app/Guarded.h"
 #include "host/app/HostWindow.h"
 #include "host/cad/CadExport.h"
 #include "host/cad/CadFormat.h"
@@ -52,19 +53,25 @@ bool CadActions::ImportFile(const std::string& path, bool asNewDrawing, std::str
         progress.setAutoReset(false);
         progress.setRange(0, 0);
         progress.setValue(0);
-        result = cad::ReadCadFile(
-            path, {},
-            [&](double fraction, const char* stage) {
-                progress.setLabelText(tr("%1: %2").arg(
-                    QString::fromLatin1(stage), QFileInfo(QString::fromLocal8Bit(path.c_str())).fileName()));
-                if (fraction > 0 && progress.maximum() == 0)
-                    progress.setRange(0, 1000);
-                if (progress.maximum() > 0)
-                    progress.setValue(static_cast<int>(fraction * 1000));
-                QApplication::processEvents();
-                return !progress.wasCanceled();
+        Guarded(
+            [&] {
+                result = cad::ReadCadFile(
+                    path, {},
+                    [&](double fraction, const char* stage) {
+                        progress.setLabelText(
+                            tr("%1: %2").arg(QString::fromLatin1(stage),
+                                             QFileInfo(QString::fromLocal8Bit(path.c_str())).fileName()));
+                        if (fraction > 0 && progress.maximum() == 0)
+                            progress.setRange(0, 1000);
+                        if (progress.maximum() > 0)
+                            progress.setValue(static_cast<int>(fraction * 1000));
+                        QApplication::processEvents();
+                        return !progress.wasCanceled();
+                    },
+                    file, &message);
+                return result == cad::ReadResult::Read;
             },
-            file, &message);
+            &message);
     });
     if (result != cad::ReadResult::Read) {
         if (error)
@@ -74,7 +81,8 @@ bool CadActions::ImportFile(const std::string& path, bool asNewDrawing, std::str
     TellAboutImport(file);
     if (asNewDrawing) {
         auto d = std::make_unique<Drawing>();
-        cad::AddToDrawing(file, *d);
+        if (!Guarded([&] { return cad::AddToDrawing(file, *d), true; }, error))
+            return false;
         m_window.AdoptDrawing(std::move(d), path);
     } else {
         // One undo step takes the whole import back.
@@ -126,9 +134,9 @@ bool CadActions::ExportFile(const std::string& path, std::string* error)
     options.drawn = &drawn;
     switch (cad::FormatOf(path)) {
     case cad::Format::Step:
-        return cad::ExportStep(d, path, error, options);
+        return Guarded([&] { return cad::ExportStep(d, path, error, options); }, error);
     case cad::Format::Gltf:
-        return cad::ExportGltf(d, path, error, options);
+        return Guarded([&] { return cad::ExportGltf(d, path, error, options); }, error);
     default:
         if (error)
             *error = "cannot write \"" + path + "\": export writes STEP (.step, .stp) or glTF (.glb, .gltf)";

@@ -1,5 +1,8 @@
 #include "host/app/EditCommands.h"
 
+#include "host/app/Guarded.h"
+#include "host/app/HostWindow.h"
+
 #include "host/app/ViewInteraction.h"
 #include "host/core/Host.h"
 
@@ -129,10 +132,15 @@ void EditCommands::Run(bool undo)
     }
     QString name = (undo ? m_undo : m_redo)->text().remove('&');
     m_interaction.ClearSelection();
-    bool done = undo ? m_host.UndoStep() : m_host.RedoStep();
+    bool done = false;
+    std::string failure;
+    Guarded([&] { return done = undo ? m_host.UndoStep() : m_host.RedoStep(); }, &failure);
     if (done) {
         m_window.statusBar()->showMessage(name, 4000);
         Changed();
+    } else if (auto* window = dynamic_cast<HostWindow*>(&m_window);
+               window && (!failure.empty() || !m_host.LastFailure().empty())) {
+        window->ShowError(QString::fromLocal8Bit((failure.empty() ? m_host.LastFailure() : failure).c_str()));
     }
     Update();
 }

@@ -1,5 +1,7 @@
 #include "host/app/HostWindow.h"
 
+#include "host/app/Guarded.h"
+
 #include "host/app/AssemblyBrowser.h"
 #include "host/app/CadActions.h"
 #include "host/app/EditCommands.h"
@@ -173,7 +175,7 @@ bool HostWindow::OpenFile(const std::string& path, std::string* error)
     if (cad::IsCadFile(path))
         return m_cad->ImportFile(path, true, error);
     m_interaction->Cancel();
-    if (!m_host.OpenDrawing(path, error))
+    if (!Guarded([&] { return m_host.OpenDrawing(path, error); }, error))
         return false;
     m_importedFrom.clear();
     DrawingReplaced();
@@ -190,7 +192,7 @@ bool HostWindow::OpenFile(const std::string& path, std::string* error)
 
 bool HostWindow::SaveFile(const std::string& path, std::string* error)
 {
-    if (m_host.SaveDrawing(path, error) != SaveResult::Written)
+    if (!Guarded([&] { return m_host.SaveDrawing(path, error) == SaveResult::Written; }, error))
         return false;
     Fingerprint();
     UpdateTitle();

@@ -58,6 +58,8 @@ QImage Picture(HostWindow& window)
 int Run(HostApplication& app, const CommandLine& cl, const std::string& folder, const QString& userFolder)
 {
     const bool headless = cl.Headless();
+    // Modules see it too: their message boxes are answered instead of waiting for a user.
+    app.setProperty("unattended", headless);
     HostWindow window(folder);
     window.SetDocumentFolder(userFolder);
     window.SetQuiet(headless);

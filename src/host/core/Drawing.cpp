@@ -1,5 +1,7 @@
 #include "host/core/Drawing.h"
 
+#include "host/core/FileBytes.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -356,22 +358,34 @@ bool Drawing::OfferWorkingFile(Entity& e)
     return true;
 }
 
-void Drawing::TakeBack(Entity& e)
+bool Drawing::TakeBack(Entity& e, std::string* error)
 {
     if (e.type != type::EmbeddedFile || e.workingName.empty() || m_workingFolder.empty())
-        return;
-    std::ifstream f(WorkingPath(e), std::ios::binary);
-    if (!f)
-        return; // gone: keep what the drawing had
-    e.content.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        return true;
+    std::vector<uint8_t> now;
+    int err = 0;
+    switch (ReadFileBytes(WorkingPath(e), now, &err)) {
+    case FileRead::Missing:
+        return true; // gone: keep what the drawing had
+    case FileRead::Failed:
+        // Unreadable: keep what the drawing had, and say so.
+        if (error)
+            *error = "cannot read the working file \"" + WorkingPath(e) + "\": " + std::strerror(err);
+        return false;
+    case FileRead::Read:
+        break;
+    }
+    e.content = std::move(now);
+    return true;
 }
 
 void Drawing::Withdraw(Entity& e)
 {
     if (e.type != type::EmbeddedFile || e.workingName.empty() || m_workingFolder.empty())
         return;
-    TakeBack(e);
-    std::remove(WorkingPath(e).c_str());
+    // A working file that cannot be read stays where it is, rather than going unread.
+    if (TakeBack(e))
+        std::remove(WorkingPath(e).c_str());
     e.workingName.clear();
 }
 
@@ -392,10 +406,12 @@ bool Drawing::OfferWorkingFiles(const std::string& folder, std::string* error)
     return true;
 }
 
-void Drawing::TakeBackWorkingFiles()
+bool Drawing::TakeBackWorkingFiles(std::string* error)
 {
+    bool all = true;
     for (auto& [serial, e] : m_entities)
-        TakeBack(e);
+        all = TakeBack(e, all ? error : nullptr) && all;
+    return all;
 }
 
 void Drawing::WithdrawWorkingFiles()

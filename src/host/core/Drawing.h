@@ -109,7 +109,9 @@ public:
     // ---- working files ----
     // False, with a message, when a working file cannot be written whole; then none is left.
     bool OfferWorkingFiles(const std::string& folder, std::string* error = nullptr);
-    void TakeBackWorkingFiles();
+    // False, with a message naming the first, when a working file cannot be read (its entity
+    // keeps what it had).
+    bool TakeBackWorkingFiles(std::string* error = nullptr);
     void WithdrawWorkingFiles();
     const std::string& WorkingFolder() const { return m_workingFolder; }
     std::string WorkingPath(const Entity& e) const;
@@ -120,7 +122,7 @@ private:
     uint32_t Index(Entity& e);
     void Unindex(uint32_t handle);
     bool OfferWorkingFile(Entity& e);
-    void TakeBack(Entity& e);
+    bool TakeBack(Entity& e, std::string* error = nullptr);
     void Withdraw(Entity& e);
 
     std::map<uint64_t, Entity> m_entities; // in serial order: the order of enumeration

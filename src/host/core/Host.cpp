@@ -1,5 +1,6 @@
 #include "host/core/Host.h"
 
+#include "host/core/FileBytes.h"
 #include "host/core/gate/Blocks.h"
 #include "host/core/gate/Gate.h"
 
@@ -142,24 +143,35 @@ void Host::CloseDrawing()
     FinishOpen(std::make_unique<Drawing>(), nullptr); // nothing embedded: nothing to write
 }
 
-void Host::CaptureWorkingFiles()
+bool Host::CaptureWorkingFiles(std::string* error)
 {
+    // All read before any is journaled: one that cannot be read leaves the journal as it was.
+    std::vector<const Entity*> changed;
     for (const auto& [serial, e] : m_drawing->Entities()) {
         if (e.type != type::EmbeddedFile || e.workingName.empty())
             continue;
-        std::ifstream f(m_drawing->WorkingPath(e), std::ios::binary);
-        if (!f)
-            continue;
-        std::vector<uint8_t> now((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        if (now != e.content)
-            m_journal.Changed(e);
+        std::vector<uint8_t> now;
+        int err = 0;
+        const FileRead read = ReadFileBytes(m_drawing->WorkingPath(e), now, &err);
+        if (read == FileRead::Failed) {
+            if (error)
+                *error = "cannot read the working file \"" + m_drawing->WorkingPath(e) +
+                         "\": " + std::strerror(err);
+            return false;
+        }
+        if (read == FileRead::Read && now != e.content)
+            changed.push_back(&e);
     }
-    m_drawing->TakeBackWorkingFiles();
+    for (const Entity* e : changed)
+        m_journal.Changed(*e);
+    return m_drawing->TakeBackWorkingFiles(error);
 }
 
 bool Host::UndoStep()
 {
-    CaptureWorkingFiles();
+    m_failure.clear();
+    if (!CaptureWorkingFiles(&m_failure))
+        return false;
     if (!m_journal.UndoStep(*m_drawing))
         return false;
     Refresh(m_counters.refreshes);
@@ -168,7 +180,9 @@ bool Host::UndoStep()
 
 bool Host::RedoStep()
 {
-    CaptureWorkingFiles();
+    m_failure.clear();
+    if (!CaptureWorkingFiles(&m_failure))
+        return false;
     if (!m_journal.RedoStep(*m_drawing))
         return false;
     Refresh(m_counters.refreshes);
@@ -205,7 +219,12 @@ size_t Host::DeleteEntities(const std::vector<uint32_t>& handles)
 
 SaveResult Host::WriteDrawing(const std::string& path, std::string* error)
 try {
-    CaptureWorkingFiles();
+    // What a module wrote and cannot be read back is not saved as if it were the older content.
+    if (std::string why; !CaptureWorkingFiles(&why)) {
+        if (error)
+            *error = why + "; the drawing was not saved";
+        return SaveResult::WriteError;
+    }
     return DrawingFile::Save(path, *m_drawing, error);
 } catch (const std::bad_alloc&) {
     if (error)

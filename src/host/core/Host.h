@@ -132,9 +132,12 @@ public:
     // The user's Edit > Undo and Redo of the last finished step; false when there is none.
     bool UndoStep();
     bool RedoStep();
+    // Why the last UndoStep or RedoStep failed, when it was not for want of a step.
+    const std::string& LastFailure() const { return m_failure; }
     // Working files that a module wrote since the drawing last took them in become an undo step
     // each, and the drawing takes them in (before undo, save and the modified check).
-    void CaptureWorkingFiles();
+    // False, with a message, when a working file cannot be read back; then nothing is taken in.
+    bool CaptureWorkingFiles(std::string* error = nullptr);
     // Entities added to the drawing directly (an import) after the one with serial `after`: one
     // undo step of that name removes them.
     void JournalAdditions(const std::string& name, uint64_t after);
@@ -246,6 +249,7 @@ private:
 
     std::unique_ptr<Drawing> m_drawing;
     std::string m_workingFolder;
+    std::string m_failure; // of the last undo or redo step
     UndoJournal m_journal;
     Palette m_palette;
     Interaction* m_interaction = nullptr;

@@ -23,6 +23,19 @@ int DefaultMessageBoxAnswer(unsigned type)
     }
 }
 
+int SafeMessageBoxAnswer(unsigned type)
+{
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+        return IDCANCEL;
+    case MB_YESNO:
+        return IDNO;
+    default:
+        return IDOK;
+    }
+}
+
 namespace {
 
 QMessageBox::Icon IconOf(unsigned type)
@@ -94,10 +107,20 @@ int AfxMessageBox(const std::string& text, unsigned type)
 {
     if (TestResponder* r = TestResponder::Current())
         return r->AnswerMessageBox(text, type);
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!qobject_cast<QApplication*>(app)) {
         std::string title = Title();
         std::fprintf(stderr, "%s: %s\n", title.c_str(), AnsiToUtf8(text).c_str());
         return DefaultMessageBoxAnswer(type);
+    }
+    // No one to answer: a box would wait for ever.
+    if (app->property("unattended").toBool()) {
+        const int answer = SafeMessageBoxAnswer(type);
+        std::fprintf(stderr, "%s: %s [answered %s]\n", Title().c_str(), AnsiToUtf8(text).c_str(),
+                     answer == IDCANCEL ? "Cancel"
+                     : answer == IDNO   ? "No"
+                                        : "OK");
+        return answer;
     }
     return ShowBox(text, type);
 }

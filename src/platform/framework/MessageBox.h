@@ -1,6 +1,8 @@
 // Message boxes titled with the application's name. Texts are Windows-1252.
 // Without a GUI application (a console process) the text goes to stderr and the default button's
-// code is returned; with a TestResponder installed no window opens at all.
+// code is returned; with a TestResponder installed no window opens at all. In an unattended run
+// (the application's property "unattended" is true: a host run without a user) no window opens
+// either: the text goes to stderr and the safe answer is taken.
 #pragma once
 
 #include <string>
@@ -27,5 +29,7 @@ int AfxMessageBox(const std::string& text, unsigned type = MB_OK);
 
 // The code of the default (first) button of a box of this type.
 int DefaultMessageBoxAnswer(unsigned type);
+// The answer that changes nothing: Cancel where the box has it, else No, else OK.
+int SafeMessageBoxAnswer(unsigned type);
 
 } // namespace fw

@@ -1,5 +1,6 @@
 #include "host/core/gate/BlockDecoder.h"
 
+#include "host/core/FileBytes.h"
 #include "host/core/Host.h"
 #include "host/core/gate/Blocks.h"
 #include "host/core/gate/EntityRecord.h"
@@ -236,12 +237,10 @@ uint32_t BlockDecoder::OpAddEntity(uint8_t* b)
                                  rec::EmbeddedNameSize));
         if (name.empty())
             return 0;
-        std::ifstream in(name, std::ios::binary);
-        if (!in)
+        std::vector<uint8_t> bytes;
+        if (ReadFileBytes(name, bytes) != FileRead::Read)
             return 0;
-        e.content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad())
-            return 0;
+        e.content = std::move(bytes);
         e.fileName = name;
     } else if (!EntityRecord::Decode(t, data, e, nullptr)) {
         return 0;
