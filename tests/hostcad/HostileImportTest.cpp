@@ -7,14 +7,18 @@
 #include "host/core/DrawingFile.h"
 #include "support/TempFolder.h"
 
+#include "host/core/Palette.h"
+
 #include <BRepTools.hxx>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <regex>
+#include <sys/stat.h>
 
 using namespace ostrana;
 
@@ -173,5 +177,55 @@ TEST_F(HostileImport, TheReadersLimitsEndAReadWithAMessage)
         EXPECT_EQ(cad::ReadCadFile(c.path, c.options, {}, file, &error), cad::ReadResult::Failed);
         EXPECT_NE(error.find("\"" + c.path + "\": "), std::string::npos) << error;
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+}
+
+TEST_F(HostileImport, ReferencedFilesAreReadOnlyFromInsideTheModelsFolder)
+{
+    namespace fs = std::filesystem;
+    fs::create_directory(m_folder.Path() / "model");
+    m_folder.Write("secret.bin", std::string(36, 'x'));
+    m_folder.Write("red.mtl", "newmtl red\nKd 1 0 0\n");
+    m_folder.Write("model/red.mtl", "newmtl red\nKd 1 0 0\n");
+    m_folder.Write("model/buffer.bin", std::string(36, '\0'));
+    fs::create_symlink(m_folder.File("secret.bin"), m_folder.Path() / "model" / "link.bin");
+    ASSERT_EQ(::mkfifo(m_folder.File("model/fifo.bin").c_str(), 0600), 0);
+    const std::string tetra = "v 0 0 0\nv 10 0 0\nv 0 10 0\nv 0 0 10\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4";
+    const cadtest::GltfMesh one = Triangle(0);
+    const struct {
+        const char* file;
+        std::string bytes;
+        bool read;
+        const char* says; // in the message, or in the warnings
+    } cases[] = {
+        {"up.gltf", cadtest::GltfText({one}, "../secret.bin"), false, "\"../secret.bin\" lies outside"},
+        {"absolute.gltf", cadtest::GltfText({one}, "/etc/passwd"), false, "\"/etc/passwd\" lies outside"},
+        {"link.gltf", cadtest::GltfText({one}, "link.bin"), false, "\"link.bin\" lies outside"},
+        {"fifo.gltf", cadtest::GltfText({one}, "fifo.bin"), false, "\"fifo.bin\" is not a regular file"},
+        {"inside.gltf", cadtest::GltfText({one}, "buffer.bin"), true, ""},
+        {"up.obj", "o t\nmtllib ../red.mtl\nusemtl red\n" + tetra + "\n", true,
+         "\"../red.mtl\" lies outside"},
+        // Without a last line end the file is mended in memory; its library is still found beside it.
+        {"unended.obj", "o t\nmtllib red.mtl\nusemtl red\n" + tetra, true, ""},
+    };
+    const Palette palette;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = m_folder.Write(std::string("model/") + c.file, c.bytes);
+        cad::ImportedFile file;
+        std::string error;
+        const cad::ReadResult r = cad::ReadCadFile(path, {}, {}, file, &error);
+        if (!c.read) {
+            EXPECT_EQ(r, cad::ReadResult::Failed);
+            EXPECT_NE(error.find("\"" + path + "\": "), std::string::npos) << error;
+            EXPECT_NE(error.find(c.says), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_EQ(r, cad::ReadResult::Read) << error;
+        EXPECT_NE(Joined(file.warnings).find(c.says), std::string::npos) << Joined(file.warnings);
+        if (std::string(c.file) == "unended.obj") {
+            ASSERT_EQ(file.bodies.size(), 1u);
+            EXPECT_EQ(file.bodies[0].colour, palette.Nearest(Palette::MakeRgb(255, 0, 0)));
+        }
     }
 }

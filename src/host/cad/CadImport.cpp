@@ -3,10 +3,12 @@
 #include "host/cad/CadDocument.h"
 #include "host/cad/CadFormat.h"
 #include "host/cad/CadProgress.h"
+#include "host/cad/ReferencedFiles.h"
 #include "host/cad/ShapeText.h"
 #include "host/cad/SoundMesh.h"
 #include "host/cad/TransferChecks.h"
 #include "host/core/DrawingLimits.h"
+#include "host/core/FileBytes.h"
 #include "host/core/Palette.h"
 
 #include <BRepBndLib.hxx>
@@ -54,8 +56,10 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unordered_map>
 #include <unistd.h>
 
 namespace ostrana::cad {
@@ -411,14 +415,33 @@ private:
         return PaletteIndex(c);
     }
     int InstanceColour(const TDF_Label& instance) const { return LabelColour(instance); }
-    int ShapeColour(const TopoDS_Shape& s) const
+    // By the shape itself or its faces, through a table of every coloured shape of the document
+    // made once: asking the colour tool by shape searches the whole document each time.
+    int ShapeColour(const TopoDS_Shape& s)
     {
-        Quantity_Color c;
-        if (m_colours->GetColor(s, XCAFDoc_ColorSurf, c) || m_colours->GetColor(s, XCAFDoc_ColorGen, c))
-            return PaletteIndex(c);
+        if (!m_byShapeMade) {
+            TDF_LabelSequence labels;
+            m_shapes->GetShapes(labels);
+            for (int i = 1; i <= labels.Length(); ++i) {
+                TDF_LabelSequence subs;
+                XCAFDoc_ShapeTool::GetSubShapes(labels.Value(i), subs);
+                subs.Prepend(labels.Value(i));
+                for (int k = 1; k <= subs.Length(); ++k) {
+                    int c = LabelColour(subs.Value(k));
+                    if (c < 0)
+                        if (Handle(XCAFDoc_VisMaterial) m = m_materials->GetShapeMaterial(subs.Value(k)); !m.IsNull())
+                            c = PaletteIndex(m->BaseColor().GetRGB());
+                    if (c >= 0)
+                        m_byShape.emplace(XCAFDoc_ShapeTool::GetShape(subs.Value(k)).TShape().get(), c);
+                }
+            }
+            m_byShapeMade = true;
+        }
+        if (auto it = m_byShape.find(s.TShape().get()); it != m_byShape.end())
+            return it->second;
         for (TopExp_Explorer e(s, TopAbs_FACE); e.More(); e.Next())
-            if (Handle(XCAFDoc_VisMaterial) m = m_materials->GetShapeMaterial(e.Current()); !m.IsNull())
-                return PaletteIndex(m->BaseColor().GetRGB());
+            if (auto it = m_byShape.find(e.Current().TShape().get()); it != m_byShape.end())
+                return it->second;
         return -1;
     }
     static int PaletteIndex(const Quantity_Color& c)
@@ -529,6 +552,8 @@ private:
     std::vector<bool> m_coloured;       // whether the file gives the body's colour
     TDF_LabelMap m_inside;              // the assemblies the walk is inside
     int m_unnamed = 0;
+    std::unordered_map<const void*, int> m_byShape; // palette colour of each coloured shape
+    bool m_byShapeMade = false;
 };
 
 // Adds the shape without the shape tool's names ("SOLID", "COMPOUND"); the setting is global.
@@ -579,61 +604,94 @@ Handle(XSControl_WorkSession) Session(IGESCAFControl_Reader& r)
 
 // Open CASCADE's OBJ reader reads past the end of a last line that has no line end, also one that
 // a backslash continues into the end of the file (found by fuzzing: heap-buffer overflows in its
-// index and group parsing). Such a file is read from a copy that ends with an empty line, removed
-// again afterwards.
-class ObjWithLineEnd {
+// index and group parsing), and opens whatever material library the file names. Such a file is
+// mended in memory: ended with an empty line, each material library checked (RefuseReference) and
+// named by its full path, or left out with a warning. The reader reads the mended bytes from a
+// memory file; material libraries it looks for beside that (in /proc/self/fd) are named from there.
+class ObjInMemory {
 public:
-    explicit ObjWithLineEnd(const std::string& path) : m_path(path)
+    ObjInMemory(const std::string& path, std::vector<std::string>& warnings) : m_path(path)
     {
-        std::ifstream in(path, std::ios::binary | std::ios::ate);
-        const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
-        if (size <= 0)
-            return;
-        char tail[3] = {0, 0, 0};
-        const std::streamoff n = std::min<std::streamoff>(size, 3);
-        in.seekg(-n, std::ios::end);
-        in.read(tail + 3 - n, n);
+        std::vector<uint8_t> raw;
+        if (ReadFileBytes(path, raw) != FileRead::Read || raw.empty())
+            return; // the reader says what is wrong with it
+        std::string text(raw.begin(), raw.end());
+        bool mended = false;
         // Ends with a line end that no backslash before it (with or without CR) carries on.
-        const bool ended = tail[2] == '\n' && tail[1] != '\\' && !(tail[1] == '\r' && tail[0] == '\\');
-        if (ended)
-            return;
-        std::string pattern = (std::filesystem::temp_directory_path() / "ostrana-obj-XXXXXX").string();
-        const int fd = ::mkstemp(pattern.data());
-        if (fd < 0)
-            return;
-        ::close(fd);
-        in.seekg(0);
-        std::ofstream out(pattern, std::ios::binary | std::ios::trunc);
-        out << in.rdbuf() << "\n\n";
-        if (out.flush()) {
-            m_copy = pattern;
-            m_path = pattern;
-        } else {
-            std::remove(pattern.c_str());
+        const size_t n = text.size();
+        const bool ended = text[n - 1] == '\n' && !(n >= 2 && text[n - 2] == '\\') &&
+                           !(n >= 3 && text[n - 2] == '\r' && text[n - 3] == '\\');
+        if (!ended) {
+            text += "\n\n";
+            mended = true;
         }
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = std::min(text.find('\n', at), text.size());
+            size_t word = text.find_first_not_of(" \t", at);
+            if (word < end && text.compare(word, 7, "mtllib ") == 0) {
+                std::string name = text.substr(word + 7, end - word - 7);
+                while (!name.empty() && (name.back() == '\r' || name.back() == ' ' || name.back() == '\t'))
+                    name.pop_back();
+                name.erase(0, name.find_first_not_of(" \t"));
+                std::string resolved;
+                const std::string why = RefuseReference(path, name, &resolved);
+                // Looked for beside the memory file: from /proc/self/fd up to the root, then down.
+                const std::string line =
+                    why.empty() ? "mtllib ../../.." + resolved : std::string(end - at, ' ');
+                if (!why.empty())
+                    warnings.push_back("material library left out: " + why);
+                text.replace(at, end - at, line);
+                mended = true;
+                at += line.size() + 1;
+                continue;
+            }
+            at = end + 1;
+        }
+        if (!mended)
+            return;
+        m_fd = ::memfd_create("obj", MFD_CLOEXEC);
+        if (m_fd < 0) {
+            m_failed = true;
+            return;
+        }
+        for (size_t done = 0; done < text.size();) {
+            const ssize_t w = ::write(m_fd, text.data() + done, text.size() - done);
+            if (w <= 0) {
+                m_failed = true;
+                return;
+            }
+            done += static_cast<size_t>(w);
+        }
+        m_path = "/proc/self/fd/" + std::to_string(m_fd);
     }
-    ~ObjWithLineEnd()
+    ~ObjInMemory()
     {
-        if (!m_copy.empty())
-            std::remove(m_copy.c_str());
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
-    ObjWithLineEnd(const ObjWithLineEnd&) = delete;
-    ObjWithLineEnd& operator=(const ObjWithLineEnd&) = delete;
+    ObjInMemory(const ObjInMemory&) = delete;
+    ObjInMemory& operator=(const ObjInMemory&) = delete;
     const std::string& Path() const { return m_path; }
+    // It needed mending and could not be: it is not read.
+    bool Failed() const { return m_failed; }
 
 private:
     std::string m_path;
-    std::string m_copy;
+    int m_fd = -1;
+    bool m_failed = false;
 };
 
 // Open CASCADE's glTF reader trusts the file's JSON: on JSON that does not parse, or whose top-level
 // members are not of their kinds, it follows what is not there, and it walks the node tree by
 // recursion without end on a node that is its own ancestor (all found by fuzzing). A file goes to
 // it only when its JSON is an object whose lists are lists of objects and whose nodes form a tree.
-bool GltfSafeToRead(const std::string& path)
+// Its buffers are read only from memory (data: URIs) or from inside its folder (refusal names why).
+bool GltfSafeToRead(const std::string& path, std::string& refusal)
 {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> raw;
+    if (ReadFileBytes(path, raw) != FileRead::Read)
+        return false;
+    const std::string bytes(raw.begin(), raw.end());
     std::string text = bytes;
     if (bytes.size() >= 4 && bytes.compare(0, 4, "glTF") == 0) {
         uint32_t length = 0;
@@ -659,6 +717,22 @@ bool GltfSafeToRead(const std::string& path)
     }
     if (auto scene = root.find("scene"); scene != root.end() && !scene->is_number_unsigned())
         return false;
+    if (auto buffers = root.find("buffers"); buffers != root.end()) {
+        for (const nlohmann::json& b : *buffers) {
+            const auto uri = b.find("uri");
+            if (uri == b.end())
+                continue; // a GLB's own binary chunk
+            if (!uri->is_string())
+                return false;
+            const std::string& name = uri->get_ref<const std::string&>();
+            if (name.rfind("data:", 0) == 0)
+                continue;
+            if (std::string why = RefuseReference(path, name, nullptr); !why.empty()) {
+                refusal = "its buffer " + why;
+                return false;
+            }
+        }
+    }
     if (!root.contains("nodes"))
         return true;
     const nlohmann::json& nodes = root["nodes"];
@@ -714,7 +788,7 @@ bool IgesRecordsWellFormed(const std::string& path)
 // Reads the file into the document. False with the reason (without the file's name).
 bool Translate(const std::string& path, Format format, const Handle(TDocStd_Document) & doc,
                CadProgress& progress, const Message_ProgressRange& range, std::string& why,
-               TransferDamage& damage)
+               TransferDamage& damage, std::vector<std::string>& warnings)
 {
     Message_ProgressScope scope(range, "Reading", 1);
     progress.SetStage("Reading");
@@ -761,15 +835,24 @@ bool Translate(const std::string& path, Format format, const Handle(TDocStd_Docu
         r->SetSystemLengthUnit(0.001);
         if (format == Format::Gltf)
             r->SetSystemCoordinateSystem(RWMesh_CoordinateSystem_Zup); // glTF is y-up; OBJ as the file has it
-        if (format == Format::Gltf && !GltfSafeToRead(path)) {
-            why = "it cannot be read as glTF (damaged, cut short or not glTF at all)";
+        if (std::string refusal; format == Format::Gltf && !GltfSafeToRead(path, refusal)) {
+            why = refusal.empty() ? "it cannot be read as glTF (damaged, cut short or not glTF at all)"
+                                  : refusal;
             return false;
         }
-        const ObjWithLineEnd readable(format == Format::Obj ? path : std::string());
+        // Whatever else the reader opens stays beside the model too.
+        ReadOnlyBeside(path);
+        const ObjInMemory readable(format == Format::Obj ? path : std::string(), warnings);
+        if (readable.Failed()) {
+            why = "it cannot be mended in memory to be read safely";
+            return false;
+        }
         if (!r->Perform((format == Format::Obj ? readable.Path() : path).c_str(), scope.Next())) {
             if (!progress.Cancelled())
-                why = std::string("it cannot be read as ") + FormatName(format) +
-                      " (damaged, cut short or not " + FormatName(format) + " at all)";
+                why = !FirstRefusal().empty()
+                          ? "it names a file that is not read: " + FirstRefusal()
+                          : std::string("it cannot be read as ") + FormatName(format) +
+                                " (damaged, cut short or not " + FormatName(format) + " at all)";
             return false;
         }
         return true;
@@ -906,7 +989,8 @@ ReadResult ReadCadFileInProcess(const std::string& path, const ImportOptions& op
         // Reading, healing and transferring take 60 % of the bar, meshing the rest.
         Message_ProgressScope top(progress.Start(), "Import", 10);
         TransferDamage damage;
-        const bool read = Translate(path, format, doc, progress, top.Next(6), why, damage);
+        std::vector<std::string> warnings;
+        const bool read = Translate(path, format, doc, progress, top.Next(6), why, damage, warnings);
         if (progress.Cancelled())
             return ReadResult::Cancelled;
         if (!read)
@@ -918,6 +1002,7 @@ ReadResult ReadCadFileInProcess(const std::string& path, const ImportOptions& op
         if (!reader.MeshParts())
             return out = ImportedFile{}, ReadResult::Cancelled;
         reader.Finish();
+        out.warnings.insert(out.warnings.begin(), warnings.begin(), warnings.end());
         if (out.bodies.empty()) {
             // Say why, for the first few.
             const bool placed = out.failedParts.empty(); // every part meshed, no body placed

@@ -78,7 +78,7 @@ bool LimitThisProcess(const ReaderLimits& limits, bool* confined, std::string* w
 {
     // The reader ends with its parent, and never leaves a core file in someone's folder.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (!Limit(RLIMIT_CORE, 0, 0, "core files", why) || !Limit(RLIMIT_FSIZE, 0, 0, "file sizes", why))
+    if (!Limit(RLIMIT_CORE, 0, 0, "core files", why))
         return false;
     if (limits.cpuSeconds &&
         !Limit(RLIMIT_CPU, limits.cpuSeconds, limits.cpuSeconds + 5, "processor time", why))
@@ -96,6 +96,10 @@ bool LimitThisProcess(const ReaderLimits& limits, bool* confined, std::string* w
     const bool forbidden = ForbidWrites();
     if (confined)
         *confined = forbidden;
+    // Without the kernel's restrictions, no file grows at least (memory files neither: an OBJ that
+    // needs mending is then refused).
+    if (!forbidden && !Limit(RLIMIT_FSIZE, 0, 0, "file sizes", why))
+        return false;
     return true;
 }
 

@@ -13,7 +13,7 @@ struct ReaderLimits {
 };
 
 // False with what could not be set. Without the kernel's file-system restrictions (Landlock),
-// writes are still refused by a file-size limit of zero, and `confined` says false.
+// files are kept from growing by a file-size limit of zero instead, and `confined` says false.
 bool LimitThisProcess(const ReaderLimits& limits, bool* confined, std::string* why);
 
 } // namespace ostrana::cad
