@@ -3,6 +3,7 @@
 // import's peak resident size against the finished drawing's.
 #include "BenchTable.h"
 #include "host/cad/CadImport.h"
+#include "host/cad/ReaderProcess.h"
 #include "host/core/Drawing.h"
 #include "support/TempFolder.h"
 
@@ -194,6 +195,7 @@ BENCHMARK(BM_ImportStepInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_ImportStepReaderProcess(benchmark::State& state)
 {
     const std::string& path = Shared().path;
+    ostrana::cad::PrepareReader(); // as the host does when it starts
     for (auto _ : state) {
         ostrana::Drawing d;
         if (OurImport(path, d) == 0)

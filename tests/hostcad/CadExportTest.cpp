@@ -178,8 +178,32 @@ TEST_F(CadExport, AFailedExportLeavesAFileOfThatNameAsItWasAndNothingBeside)
     EXPECT_NE(support::TempFolder::Read(m_folder.File("kept.gltf")), "the user's older file");
     for (const auto& entry :
          std::filesystem::directory_iterator(std::filesystem::path(m_folder.File("kept.step")).parent_path()))
-        EXPECT_EQ(entry.path().filename().string().find(".ostrana-export"), std::string::npos)
-            << entry.path();
+        EXPECT_NE(entry.path().filename().string().rfind(".ostrana-", 0), 0u) << entry.path();
+}
+
+TEST_F(CadExport, ADamagedKeptShapeIsAMessageNamingItsBodyAndNoFile)
+{
+    // Stored bytes that do not inflate, and a stored size that lies (the inflated text is said to be
+    // far larger than the bytes give): each is read in the reader process and refused there.
+    auto garbage = std::make_shared<ExactShape>();
+    garbage->textSize = 100;
+    garbage->zlib = {1, 2, 3, 4, 5};
+    auto lying = std::make_shared<ExactShape>();
+    lying->textSize = uint64_t{400} << 20;
+    lying->zlib = {0x78, 0x9c, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}; // the empty text
+    for (const ShapePtr& shape : {ShapePtr(garbage), ShapePtr(lying)}) {
+        Drawing d;
+        d.AddBody(MakeBox(1, 2, 3), {});
+        const uint32_t h = d.AddBody(MakeBox(2, 2, 2), {});
+        d.Find(h)->name = "bad bracket";
+        d.Find(h)->shape = shape;
+        const std::string path = m_folder.File("bad.step");
+        std::string error;
+        EXPECT_FALSE(cad::ExportStep(d, path, &error));
+        EXPECT_NE(error.find("\"" + path + "\""), std::string::npos) << error;
+        EXPECT_NE(error.find("body \"bad bracket\""), std::string::npos) << error;
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
 }
 
 TEST_F(CadExport, UnnamedBodiesGoOutUnderTheNamesTheDrawingShows)

@@ -6,6 +6,7 @@
 #include "host/app/HostApplication.h"
 #include "host/app/HostWindow.h"
 #include "host/app/output/OutputHeadless.h"
+#include "host/cad/ReaderProcess.h"
 
 #include <QApplication>
 #include <QDir>
@@ -60,6 +61,8 @@ int Run(HostApplication& app, const CommandLine& cl, const std::string& folder, 
     const bool headless = cl.Headless();
     // Modules see it too: their message boxes are answered instead of waiting for a user.
     app.setProperty("unattended", headless);
+    // A reader process warms up while the window opens: the first import finds it ready.
+    cad::PrepareReader();
     HostWindow window(folder);
     window.SetDocumentFolder(userFolder);
     window.SetQuiet(headless);

@@ -2,6 +2,7 @@
 
 #include "host/cad/CadDocument.h"
 #include "host/cad/CadFormat.h"
+#include "host/cad/ReaderProcess.h"
 #include "host/cad/ShapeText.h"
 #include "host/core/AtomicFile.h"
 #include "host/core/Palette.h"
@@ -321,6 +322,25 @@ bool ExportStep(const Drawing& drawing, const std::string& path, std::string* er
 {
     try {
         Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_Printer));
+        // The kept shapes are loaded in the reader process first: a damaged one there is a message
+        // naming its body, not the end of the host.
+        std::vector<const ExactShape*> shapes;
+        std::vector<const Entity*> owners;
+        std::set<const ExactShape*> seen;
+        for (const auto& [serial, e] : drawing.Entities())
+            if (e.type == type::Body && e.mesh && e.shape && seen.insert(e.shape.get()).second) {
+                shapes.push_back(e.shape.get());
+                owners.push_back(&e);
+            }
+        if (!shapes.empty()) {
+            std::vector<std::string> damaged;
+            std::string why;
+            if (!CheckKeptShapes(shapes, damaged, &why))
+                return Report(path, "the kept shapes cannot be read: " + why, error);
+            for (size_t i = 0; i < shapes.size(); ++i)
+                if (!damaged[i].empty())
+                    return Report(path, "body \"" + owners[i]->name + "\": " + damaged[i], error);
+        }
         Handle(TDocStd_Document) doc =
             DocumentBuilder(drawing, true, options.drawn).Build(DrawingName(drawing));
         return WriteBeside(

@@ -59,8 +59,8 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
-#include <unordered_map>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace ostrana::cad {
 
@@ -429,7 +429,8 @@ private:
                 for (int k = 1; k <= subs.Length(); ++k) {
                     int c = LabelColour(subs.Value(k));
                     if (c < 0)
-                        if (Handle(XCAFDoc_VisMaterial) m = m_materials->GetShapeMaterial(subs.Value(k)); !m.IsNull())
+                        if (Handle(XCAFDoc_VisMaterial) m = m_materials->GetShapeMaterial(subs.Value(k));
+                            !m.IsNull())
                             c = PaletteIndex(m->BaseColor().GetRGB());
                     if (c >= 0)
                         m_byShape.emplace(XCAFDoc_ShapeTool::GetShape(subs.Value(k)).TShape().get(), c);
@@ -1037,6 +1038,17 @@ ReadResult ReadCadFileInProcess(const std::string& path, const ImportOptions& op
         out = ImportedFile{};
         return fail("not enough memory to read it");
     }
+}
+
+void WarmUpReaders()
+{
+    QuietenOcct();
+    STEPControl_Controller::Init();
+    IGESControl_Controller::Init();
+    Document document;
+    XCAFDoc_DocumentTool::SetLengthUnit(document.Get(), 1, UnitsMethods_LengthUnit_Millimeter);
+    STEPCAFControl_Reader step;
+    IGESCAFControl_Reader iges;
 }
 
 std::vector<uint32_t> AddToDrawing(const ImportedFile& file, Drawing& drawing)

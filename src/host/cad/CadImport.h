@@ -75,6 +75,9 @@ ReadResult ReadCadFile(const std::string& path, const ImportOptions& options, co
 // are not memory-safe on damaged files, so the host never calls this itself.
 ReadResult ReadCadFileInProcess(const std::string& path, const ImportOptions& options,
                                 const ProgressSink& progress, ImportedFile& out, std::string* error);
+// Makes what every read needs first (Open CASCADE's exchange tables, an XCAF document), so that a
+// reader started ahead of need is ready.
+void WarmUpReaders();
 
 // Scales the whole import (meshes, placements, exact shapes) by the factor, as if the file's
 // lengths had been in another unit. False when a kept shape cannot be scaled (the file is unchanged).

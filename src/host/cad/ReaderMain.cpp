@@ -4,11 +4,15 @@
 //
 //   ostrana-cad-reader import --deflection=REL:ANG --threads=N --keep-shapes=0|1 --memory-mib=N
 //                             --cpu-seconds=N -- FILE
+//   ostrana-cad-reader serve   (warms up, then takes those arguments from its standard input)
 #include "host/cad/CadImport.h"
 #include "host/cad/ImportWire.h"
 #include "host/cad/ReaderChannel.h"
 #include "host/cad/ReaderLimits.h"
+#include "host/cad/ShapeText.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace ostrana::cad;
 
@@ -70,9 +75,102 @@ void Send(FrameKind kind, const std::string& payload)
 
 } // namespace
 
+// Kept shapes of a drawing, from standard input after the arguments: a count, then each as its
+// inflated size, its stored length and bytes. Each is loaded as an export would; the answer 'R'
+// lists those that cannot be, a line "INDEX<TAB>WHY" each.
+int CheckShapes(int argc, char** argv)
+{
+    ReaderLimits limits;
+    std::string v;
+    for (int i = 2; i < argc; ++i) {
+        if (Value(argv[i], "--memory-mib", v))
+            limits.memoryMiB = static_cast<unsigned>(std::strtoul(v.c_str(), nullptr, 10));
+        else if (Value(argv[i], "--cpu-seconds", v))
+            limits.cpuSeconds = static_cast<unsigned>(std::strtoul(v.c_str(), nullptr, 10));
+    }
+    ::close_range(Channel + 1, ~0u, 0);
+    std::string why;
+    if (!LimitThisProcess(limits, nullptr, &why))
+        Finish('F', "the reader cannot limit itself (" + why + ")");
+    auto readAll = [](void* p, size_t n) {
+        for (size_t done = 0; done < n;) {
+            const ssize_t r = ::read(0, static_cast<char*>(p) + done, n - done);
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                return false;
+            done += static_cast<size_t>(r);
+        }
+        return true;
+    };
+    uint64_t count = 0;
+    if (!readAll(&count, 8))
+        Finish('F', "no shapes were sent");
+    std::string failures;
+    for (uint64_t i = 0; i < count; ++i) {
+        ostrana::ExactShape shape;
+        uint64_t length = 0;
+        if (!readAll(&shape.textSize, 8) || !readAll(&length, 8) || length > (uint64_t{1} << 30))
+            Finish('F', "the shapes sent are cut short");
+        shape.zlib.resize(static_cast<size_t>(length));
+        if (!readAll(shape.zlib.data(), shape.zlib.size()))
+            Finish('F', "the shapes sent are cut short");
+        if (LoadShape(shape, &why).IsNull())
+            failures += std::to_string(i) + "\t" + why + "\n";
+    }
+    Finish('R', failures);
+}
+
+// The arguments a waiting reader is sent: a count, then each as its length and bytes. False at the
+// end of its input (the host went without asking anything).
+bool ReadArguments(std::vector<std::string>& args)
+{
+    auto readAll = [](void* p, size_t n) {
+        for (size_t done = 0; done < n;) {
+            const ssize_t r = ::read(0, static_cast<char*>(p) + done, n - done);
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                return false;
+            done += static_cast<size_t>(r);
+        }
+        return true;
+    };
+    uint32_t count = 0;
+    if (!readAll(&count, 4) || count > 64)
+        return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t n = 0;
+        if (!readAll(&n, 4) || n > (1u << 20))
+            return false;
+        std::string a(n, '\0');
+        if (!readAll(a.data(), n))
+            return false;
+        args.push_back(std::move(a));
+    }
+    return true;
+}
+
 int main(int argc, char** argv)
 {
-    if (argc < 2 || std::strcmp(argv[1], "import") != 0 || ::fcntl(Channel, F_GETFD) < 0)
+    if (argc < 2 || ::fcntl(Channel, F_GETFD) < 0)
+        return Usage();
+    // Started ahead of need: the libraries and the readers' tables are made while the host waits
+    // for the user, so that an import pays only for its own reading.
+    std::vector<std::string> sent{argv[0]};
+    std::vector<char*> asked;
+    if (std::strcmp(argv[1], "serve") == 0) {
+        WarmUpReaders();
+        if (!ReadArguments(sent))
+            return 0;
+        for (std::string& a : sent)
+            asked.push_back(a.data());
+        argc = static_cast<int>(asked.size());
+        argv = asked.data();
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "shapes") == 0)
+        return CheckShapes(argc, argv);
+    if (argc < 2 || std::strcmp(argv[1], "import") != 0)
         return Usage();
     ImportOptions options;
     ReaderLimits limits;

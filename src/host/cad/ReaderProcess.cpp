@@ -10,8 +10,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -69,6 +71,117 @@ std::string ReaderProgram()
     return (ec ? std::filesystem::path(".") : self.parent_path()) / "ostrana-cad-reader";
 }
 
+namespace {
+
+// A reader process: its standard input (a socket, so that writing to one that has gone is an error
+// rather than SIGPIPE) and its answer channel.
+struct Child {
+    pid_t pid = -1;
+    int input = -1, answer = -1;
+    void Close()
+    {
+        if (input >= 0)
+            ::close(input);
+        if (answer >= 0)
+            ::close(answer);
+        input = answer = -1;
+    }
+};
+
+// Starts `ostrana-cad-reader serve`, which warms up and then waits for its arguments.
+bool Spawn(Child& c, std::string* why)
+{
+    int in[2], out[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0) {
+        if (why)
+            *why = std::string("the reader cannot be started: ") + std::strerror(errno);
+        return false;
+    }
+    if (!MakePipe(out)) {
+        ::close(in[0]), ::close(in[1]);
+        if (why)
+            *why = std::string("the reader cannot be started: ") + std::strerror(errno);
+        return false;
+    }
+    const std::string program = ReaderProgram();
+    char serve[] = "serve";
+    char* argv[] = {const_cast<char*>(program.c_str()), serve, nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[1], 0);
+    posix_spawn_file_actions_adddup2(&actions, 2, 1); // what Open CASCADE prints goes to standard error
+    posix_spawn_file_actions_adddup2(&actions, out[1], 3);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[1]);
+    ::close(out[1]);
+    if (spawned != 0) {
+        ::close(in[0]), ::close(out[0]);
+        if (why)
+            *why = "the reader \"" + program + "\" cannot be started: " + std::strerror(spawned);
+        return false;
+    }
+    c = {pid, in[0], out[0]};
+    return true;
+}
+
+// One reader started ahead of need; whoever ends the last read starts the next.
+struct Spare {
+    std::mutex mutex;
+    Child child;
+    ~Spare()
+    {
+        // Its input ends: it goes without reading anything.
+        child.Close();
+        if (child.pid > 0)
+            ::waitpid(child.pid, nullptr, WNOHANG);
+    }
+};
+Spare& TheSpare()
+{
+    static Spare spare;
+    return spare;
+}
+
+// The waiting reader if it is still there, else a new one.
+bool TakeReader(Child& c, std::string* why)
+{
+    {
+        std::lock_guard<std::mutex> lock(TheSpare().mutex);
+        c = TheSpare().child;
+        TheSpare().child = {};
+    }
+    if (c.pid > 0 && ::waitpid(c.pid, nullptr, WNOHANG) == 0)
+        return true;
+    c.Close();
+    return Spawn(c, why);
+}
+
+std::string Request(const std::vector<std::string>& arguments)
+{
+    std::string r;
+    auto put = [&](uint32_t n) { r.append(reinterpret_cast<const char*>(&n), 4); };
+    put(static_cast<uint32_t>(arguments.size()));
+    for (const std::string& a : arguments) {
+        put(static_cast<uint32_t>(a.size()));
+        r += a;
+    }
+    return r;
+}
+
+} // namespace
+
+void PrepareReader()
+{
+    std::lock_guard<std::mutex> lock(TheSpare().mutex);
+    if (TheSpare().child.pid > 0)
+        return;
+    Child c;
+    if (Spawn(c, nullptr))
+        TheSpare().child = c;
+}
+
 ChildEnd RunReader(const ChildRun& run, const ProgressSink& progress, std::string& answer, std::string* why)
 {
     auto fail = [&](const std::string& what) {
@@ -77,34 +190,14 @@ ChildEnd RunReader(const ChildRun& run, const ProgressSink& progress, std::strin
         return ChildEnd::Failed;
     };
     answer.clear();
-    int in[2], out[2];
-    if (!MakePipe(in))
-        return fail(std::string("the reader cannot be started: ") + std::strerror(errno));
-    Fd inRead(in[0]), inWrite(in[1]);
-    if (!MakePipe(out))
-        return fail(std::string("the reader cannot be started: ") + std::strerror(errno));
-    Fd outRead(out[0]), outWrite(out[1]);
-
-    const std::string program = ReaderProgram();
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : run.arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, inRead.Get(), 0);
-    posix_spawn_file_actions_adddup2(&actions, 2, 1); // what Open CASCADE prints goes to standard error
-    posix_spawn_file_actions_adddup2(&actions, outWrite.Get(), 3);
-    pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return fail("the reader \"" + program + "\" cannot be started: " + std::strerror(spawned));
-    inRead.Close();
-    outWrite.Close();
+    Child child;
+    std::string started;
+    if (!TakeReader(child, &started))
+        return fail(started);
+    const pid_t pid = child.pid;
+    Fd inWrite(child.input), outRead(child.answer);
     ::fcntl(inWrite.Get(), F_SETFL, O_NONBLOCK);
-    if (run.input.empty())
-        inWrite.Close();
+    const std::string input = Request(run.arguments) + run.input;
 
     const auto start = std::chrono::steady_clock::now();
     FrameReader frames;
@@ -119,10 +212,11 @@ ChildEnd RunReader(const ChildRun& run, const ProgressSink& progress, std::strin
         if (ready < 0 && errno != EINTR)
             break;
         if (ready > 0 && inWrite.Get() >= 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
-            const ssize_t n = ::write(inWrite.Get(), run.input.data() + written, run.input.size() - written);
+            const ssize_t n =
+                ::send(inWrite.Get(), input.data() + written, input.size() - written, MSG_NOSIGNAL);
             if (n > 0)
                 written += static_cast<size_t>(n);
-            if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == run.input.size())
+            if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == input.size())
                 inWrite.Close();
         }
         if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
@@ -166,6 +260,7 @@ ChildEnd RunReader(const ChildRun& run, const ProgressSink& progress, std::strin
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    PrepareReader(); // the next one warms up while this answer is used
     if (cancelled)
         return answer.clear(), ChildEnd::Cancelled;
     if (answered)
@@ -184,6 +279,44 @@ ChildEnd RunReader(const ChildRun& run, const ProgressSink& progress, std::strin
     }
     return fail("the reader ended without an answer (exit status " +
                 std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")");
+}
+
+bool CheckKeptShapes(const std::vector<const ExactShape*>& shapes, std::vector<std::string>& damaged,
+                     std::string* why)
+{
+    damaged.assign(shapes.size(), std::string());
+    const ImportOptions budget;
+    ChildRun run;
+    run.arguments = {"shapes", "--memory-mib=" + std::to_string(budget.memoryMiB),
+                     "--cpu-seconds=" + std::to_string(budget.seconds)};
+    run.seconds = budget.seconds;
+    run.memoryMiB = budget.memoryMiB;
+    auto put = [&](uint64_t n) { run.input.append(reinterpret_cast<const char*>(&n), 8); };
+    put(shapes.size());
+    for (const ExactShape* s : shapes) {
+        put(s->textSize);
+        put(s->zlib.size());
+        run.input.append(reinterpret_cast<const char*>(s->zlib.data()), s->zlib.size());
+    }
+    std::string answer;
+    if (RunReader(run, {}, answer, why) != ChildEnd::Answered)
+        return false;
+    if (answer.empty() || answer[0] != 'R') {
+        if (why)
+            *why = answer.size() > 1 ? answer.substr(1) : "the reader's answer is damaged";
+        return false;
+    }
+    // "INDEX<TAB>WHY" lines.
+    for (size_t at = 1; at < answer.size();) {
+        const size_t tab = answer.find('\t', at), end = answer.find('\n', at);
+        if (tab == std::string::npos || end == std::string::npos || tab > end)
+            break;
+        const size_t i = std::strtoull(answer.c_str() + at, nullptr, 10);
+        if (i < damaged.size())
+            damaged[i] = answer.substr(tab + 1, end - tab - 1);
+        at = end + 1;
+    }
+    return true;
 }
 
 ReadResult ReadCadFile(const std::string& path, const ImportOptions& options, const ProgressSink& progress,

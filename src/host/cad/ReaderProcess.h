@@ -13,6 +13,9 @@ namespace ostrana::cad {
 
 // Where the reader program is: beside this process's program.
 std::string ReaderProgram();
+// Starts a reader ahead of need (the host calls it when it starts): the next read finds it warm.
+// Each read starts the next one when it ends.
+void PrepareReader();
 
 enum class ChildEnd { Answered, Cancelled, Failed };
 
@@ -27,5 +30,11 @@ struct ChildRun {
 // a file's name). The progress sink is called at least every 50 ms while the child runs, so a
 // window stays drawn and its Cancel is heard.
 ChildEnd RunReader(const ChildRun& run, const ProgressSink& progress, std::string& answer, std::string* why);
+
+// Loads each kept shape in the reader process, as an export would (Open CASCADE's BREP reader is
+// not memory-safe on damaged ones). False with why when the reader did not answer; else `damaged`
+// holds, per shape, why it cannot be loaded (empty for a good one).
+bool CheckKeptShapes(const std::vector<const ExactShape*>& shapes, std::vector<std::string>& damaged,
+                     std::string* why);
 
 } // namespace ostrana::cad
