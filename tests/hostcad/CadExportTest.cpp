@@ -7,6 +7,7 @@
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <fstream>
 
@@ -204,6 +205,37 @@ TEST_F(CadExport, ADamagedKeptShapeIsAMessageNamingItsBodyAndNoFile)
         EXPECT_NE(error.find("body \"bad bracket\""), std::string::npos) << error;
         EXPECT_FALSE(std::filesystem::exists(path));
     }
+    // Shape texts found by fuzzing that crash Open CASCADE's BREP reader or keep it busy for minutes
+    // (fuzz/contained/kept_shape): the reader process ends, or its time ends it.
+    const std::filesystem::path found =
+        std::filesystem::path(SPLINTA_SOURCE_DIR) / "fuzz/contained/kept_shape";
+    size_t tried = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(found)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::string text = support::TempFolder::Read(entry.path().string());
+        auto stored = std::make_shared<ExactShape>();
+        stored->textSize = text.size();
+        uLongf size = compressBound(static_cast<uLong>(text.size()));
+        stored->zlib.resize(size);
+        ASSERT_EQ(compress2(stored->zlib.data(), &size, reinterpret_cast<const Bytef*>(text.data()),
+                            static_cast<uLong>(text.size()), 6),
+                  Z_OK);
+        stored->zlib.resize(size);
+        Drawing d;
+        const uint32_t h = d.AddBody(MakeBox(2, 2, 2), {});
+        d.Find(h)->name = "found";
+        d.Find(h)->shape = stored;
+        cad::ExportOptions brief;
+        brief.seconds = 3;
+        const std::string path = m_folder.File("found.step");
+        std::string error;
+        EXPECT_FALSE(cad::ExportStep(d, path, &error, brief));
+        EXPECT_NE(error.find("\"" + path + "\": "), std::string::npos) << error;
+        EXPECT_NE(error.find("shape"), std::string::npos) << error;
+        EXPECT_FALSE(std::filesystem::exists(path));
+        ++tried;
+    }
+    EXPECT_GT(tried, 0u) << "the found shapes are there";
 }
 
 TEST_F(CadExport, UnnamedBodiesGoOutUnderTheNamesTheDrawingShows)

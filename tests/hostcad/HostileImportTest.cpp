@@ -229,3 +229,27 @@ TEST_F(HostileImport, ReferencedFilesAreReadOnlyFromInsideTheModelsFolder)
         }
     }
 }
+
+TEST_F(HostileImport, InputsThatCrashOpenCascadeEndOnlyTheReader)
+{
+    // Found by fuzzing the readers in-process (fuzz/contained/cad_import): each crashes Open CASCADE,
+    // so here, read by the reader process, each must end in a message naming the file. The first
+    // byte chooses the kind, as in the fuzz target.
+    static const char* const kinds[] = {"step", "igs", "brep", "stl", "obj", "gltf", "glb"};
+    const std::filesystem::path folder =
+        std::filesystem::path(SPLINTA_SOURCE_DIR) / "fuzz/contained/cad_import";
+    size_t tried = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::string bytes = support::TempFolder::Read(entry.path().string());
+        ASSERT_FALSE(bytes.empty());
+        const std::string path =
+            m_folder.Write(std::string("input.") + kinds[uint8_t(bytes[0]) % 7], bytes.substr(1));
+        cad::ImportedFile file;
+        std::string error;
+        EXPECT_EQ(cad::ReadCadFile(path, {}, {}, file, &error), cad::ReadResult::Failed);
+        EXPECT_NE(error.find("\"" + path + "\": "), std::string::npos) << error;
+        ++tried;
+    }
+    EXPECT_GT(tried, 0u) << "the found inputs are there";
+}

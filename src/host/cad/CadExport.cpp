@@ -335,7 +335,7 @@ bool ExportStep(const Drawing& drawing, const std::string& path, std::string* er
         if (!shapes.empty()) {
             std::vector<std::string> damaged;
             std::string why;
-            if (!CheckKeptShapes(shapes, damaged, &why))
+            if (!CheckKeptShapes(shapes, options.seconds, damaged, &why))
                 return Report(path, "the kept shapes cannot be read: " + why, error);
             for (size_t i = 0; i < shapes.size(); ++i)
                 if (!damaged[i].empty())

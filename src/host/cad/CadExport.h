@@ -19,6 +19,8 @@ struct ExportOptions {
     // Where the bodies are written: what the view draws (an exploded state, a work view). Bodies it
     // does not hold, and every body without it, at their placements in the drawing. Not owned.
     const DrawnState* drawn = nullptr;
+    // How long the reader process may take to load the kept exact shapes before they are written.
+    unsigned seconds = 300;
 };
 
 // False with a message naming the file when it cannot be written; a partly written file is removed.

@@ -266,13 +266,13 @@ ChildEnd RunReader(const ChildRun& run, const ProgressSink& progress, std::strin
     if (answered)
         return ChildEnd::Answered;
     if (overdue)
-        return fail("it takes longer than the import's limit of " + std::to_string(run.seconds) + " s");
+        return fail("it takes longer than the reader's limit of " + std::to_string(run.seconds) + " s");
     if (!damaged.empty())
         return fail(damaged);
     if (WIFSIGNALED(status)) {
         const int sig = WTERMSIG(status);
         if (sig == SIGXCPU)
-            return fail("it takes more processor time than the import's limit");
+            return fail("it takes more processor time than the reader's limit");
         return fail("the reader stopped on " + SignalName(sig) +
                     " (the file is damaged, or reading it needs " + "more than the reader's " +
                     std::to_string(run.memoryMiB) + " MiB)");
@@ -281,15 +281,15 @@ ChildEnd RunReader(const ChildRun& run, const ProgressSink& progress, std::strin
                 std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")");
 }
 
-bool CheckKeptShapes(const std::vector<const ExactShape*>& shapes, std::vector<std::string>& damaged,
-                     std::string* why)
+bool CheckKeptShapes(const std::vector<const ExactShape*>& shapes, unsigned seconds,
+                     std::vector<std::string>& damaged, std::string* why)
 {
     damaged.assign(shapes.size(), std::string());
     const ImportOptions budget;
     ChildRun run;
     run.arguments = {"shapes", "--memory-mib=" + std::to_string(budget.memoryMiB),
-                     "--cpu-seconds=" + std::to_string(budget.seconds)};
-    run.seconds = budget.seconds;
+                     "--cpu-seconds=" + std::to_string(seconds + 5)};
+    run.seconds = seconds;
     run.memoryMiB = budget.memoryMiB;
     auto put = [&](uint64_t n) { run.input.append(reinterpret_cast<const char*>(&n), 8); };
     put(shapes.size());

@@ -32,9 +32,10 @@ struct ChildRun {
 ChildEnd RunReader(const ChildRun& run, const ProgressSink& progress, std::string& answer, std::string* why);
 
 // Loads each kept shape in the reader process, as an export would (Open CASCADE's BREP reader is
-// not memory-safe on damaged ones). False with why when the reader did not answer; else `damaged`
+// not memory-safe on damaged ones), within `seconds`. False with why when the reader did not answer
+// (crashed, ran out of time); else `damaged`
 // holds, per shape, why it cannot be loaded (empty for a good one).
-bool CheckKeptShapes(const std::vector<const ExactShape*>& shapes, std::vector<std::string>& damaged,
-                     std::string* why);
+bool CheckKeptShapes(const std::vector<const ExactShape*>& shapes, unsigned seconds,
+                     std::vector<std::string>& damaged, std::string* why);
 
 } // namespace ostrana::cad
