@@ -4,9 +4,12 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using apptest::AppTest;
 
@@ -100,4 +103,29 @@ TEST_F(ScreenshotTest, AModulesMessageInAHeadlessRunIsAnsweredOnStandardError)
     EXPECT_TRUE(r.errors.contains("Splinta: ")) << r.errors.toStdString();
     EXPECT_TRUE(r.errors.contains("[answered OK]")) << r.errors.toStdString();
     EXPECT_TRUE(QFile::exists(shot));
+}
+
+TEST_F(ScreenshotTest, AtStartWhatEndedHostsLeftBehindGoes)
+{
+    // Working folders of a host that has ended (a child reaped at once) and of one still running.
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string temp = File("tmp");
+    const std::string stale = temp + "/ostrana-host-" + std::to_string(gone) + "-abcdef";
+    const std::string live = temp + "/ostrana-host-" + std::to_string(::getppid()) + "-abcdef";
+    std::filesystem::create_directories(stale);
+    std::filesystem::create_directories(live);
+    std::ofstream(stale + "/1a2b3c.tmp") << "a working file";
+    const char* before = std::getenv("TMPDIR");
+    const std::string restore = before ? before : "";
+    ::setenv("TMPDIR", temp.c_str(), 1);
+    const QString shot = QString::fromStdString(File("shot.png"));
+    Outcome r = RunHost({QString::fromStdString(Sample()), "--no-module", "--screenshot", shot});
+    before ? ::setenv("TMPDIR", restore.c_str(), 1) : ::unsetenv("TMPDIR");
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(live));
 }

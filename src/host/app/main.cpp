@@ -7,6 +7,7 @@
 #include "host/app/HostWindow.h"
 #include "host/app/output/OutputHeadless.h"
 #include "host/cad/ReaderProcess.h"
+#include "host/core/AtomicFile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,7 +16,9 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -131,6 +134,19 @@ int Run(HostApplication& app, const CommandLine& cl, const std::string& folder, 
 
 } // namespace
 
+// Removes "ostrana-host-PID-XXXXXX" folders in `temp` whose process has ended.
+static void SweepEndedHosts(const std::string& temp)
+{
+    QDir folder(QString::fromLocal8Bit(temp.c_str()));
+    for (const QString& name : folder.entryList({QStringLiteral("ostrana-host-*-*")}, QDir::Dirs)) {
+        bool number = false;
+        const long pid = name.section('-', 2, 2).toLong(&number);
+        if (number && pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 &&
+            errno == ESRCH)
+            QDir(folder.filePath(name)).removeRecursively();
+    }
+}
+
 int main(int argc, char** argv)
 {
     // Asked how to call it: answered before the toolkit looks for a display.
@@ -139,6 +155,8 @@ int main(int argc, char** argv)
             std::fputs(CommandLine::Usage(), stdout);
             return 0;
         }
+    // A write to a pipe whose reader has gone is an error to report, not the end of the host.
+    std::signal(SIGPIPE, SIG_IGN);
     // A screenshot needs no screen: without a display it renders offscreen, unless told otherwise.
     bool screenshot = false;
     for (int i = 1; i < argc; ++i)
@@ -173,8 +191,11 @@ int main(int argc, char** argv)
     // Working files live in a folder of their own; it goes when the host ends, unless something
     // else was left in it.
     QString previous = QDir::currentPath();
+    // Working folders and temporaries that hosts which have ended left behind go now.
+    SweepEndedHosts(QDir::tempPath().toLocal8Bit().toStdString());
+    atomic::SweepTemporaries(previous.toLocal8Bit().toStdString());
     // A new folder of this process only (made fresh, private): nothing of another's can be in it.
-    QTemporaryDir made(QDir::temp().filePath(QStringLiteral("ostrana-host-XXXXXX")));
+    QTemporaryDir made(QDir::temp().filePath(QStringLiteral("ostrana-host-%1-XXXXXX").arg(::getpid())));
     made.setAutoRemove(false);
     QString folder = made.path();
     if (!made.isValid() || !QDir::setCurrent(folder)) {

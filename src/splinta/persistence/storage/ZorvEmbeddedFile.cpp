@@ -133,15 +133,17 @@ bool CZorvEmbeddedFile::CreateInDrawing(const std::vector<uint8_t>& content)
     EmbeddedFileData_t data{};
     std::memcpy(data.m_name, m_name.data(), std::min(m_name.size(), sizeof data.m_name - 1));
 
+    // The local file goes on every way out, also when writing it failed part-way.
+    struct LocalFile {
+        CZorvEmbeddedFile& file;
+        ~LocalFile() { file.DeleteLocalFile(); }
+    } local{*this};
     if (!WriteWholeFile(m_name, content))
         return false;
-    if (AddEntity(ENTITY_EMBEDDED_FILE, nullptr, &data, 0, nullptr, 0) == 0) {
-        DeleteLocalFile();
+    if (AddEntity(ENTITY_EMBEDDED_FILE, nullptr, &data, 0, nullptr, 0) == 0)
         return false;
-    }
     RefreshDisplay();
     FindInDrawing();
-    DeleteLocalFile();
     return m_found;
 }
 
