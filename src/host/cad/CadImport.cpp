@@ -51,6 +51,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -205,13 +206,23 @@ public:
         std::atomic<bool> stop{false};
         std::mutex m;
         std::condition_variable finished;
+        // What a meshing thread throws beyond what MeshPart answers for goes back to this thread.
+        std::exception_ptr thrown;
         auto work = [&] {
-            for (size_t i; !stop && (i = next++) < n;) {
-                MeshPart(m_parts[i], !partsAtOnce);
-                if (++done == n) {
-                    std::lock_guard<std::mutex> lock(m);
-                    finished.notify_all();
+            try {
+                for (size_t i; !stop && (i = next++) < n;) {
+                    MeshPart(m_parts[i], !partsAtOnce);
+                    if (++done == n) {
+                        std::lock_guard<std::mutex> lock(m);
+                        finished.notify_all();
+                    }
                 }
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(m);
+                if (!thrown)
+                    thrown = std::current_exception();
+                stop = true;
+                finished.notify_all();
             }
         };
         std::vector<std::thread> pool;
@@ -234,6 +245,8 @@ public:
         }
         for (std::thread& t : pool)
             t.join();
+        if (thrown)
+            std::rethrow_exception(thrown);
         return !stop;
     }
 
@@ -560,10 +573,13 @@ private:
 // Adds the shape without the shape tool's names ("SOLID", "COMPOUND"); the setting is global.
 void AddUnnamed(const Handle(TDocStd_Document) & doc, const TopoDS_Shape& s)
 {
-    const Standard_Boolean naming = XCAFDoc_ShapeTool::AutoNaming();
+    // Open CASCADE's setting is global: set back whatever happens.
+    struct Naming {
+        const Standard_Boolean was = XCAFDoc_ShapeTool::AutoNaming();
+        ~Naming() { XCAFDoc_ShapeTool::SetAutoNaming(was); }
+    } naming;
     XCAFDoc_ShapeTool::SetAutoNaming(Standard_False);
     ShapeTool(doc)->AddShape(s, Standard_False);
-    XCAFDoc_ShapeTool::SetAutoNaming(naming);
 }
 
 Handle(XSControl_WorkSession) Session(STEPCAFControl_Reader& r);
@@ -1037,6 +1053,9 @@ ReadResult ReadCadFileInProcess(const std::string& path, const ImportOptions& op
     } catch (const std::bad_alloc&) {
         out = ImportedFile{};
         return fail("not enough memory to read it");
+    } catch (const std::exception& e) {
+        out = ImportedFile{};
+        return fail(std::string("it cannot be read (") + e.what() + ")");
     }
 }
 
