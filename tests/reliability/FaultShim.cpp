@@ -139,14 +139,6 @@ ssize_t writev(int fd, const struct iovec* iov, int count)
     return real(fd, iov, count);
 }
 
-ssize_t read(int fd, void* data, size_t n)
-{
-    static auto real = faultshim::Next<ssize_t (*)(int, void*, size_t)>("read");
-    if (faultshim::IsArmed() && faultshim::Fails(Call::Read, faultshim::WatchedFile(fd)))
-        return -1;
-    return real(fd, data, n);
-}
-
 int fsync(int fd)
 {
     static auto real = faultshim::Next<int (*)(int)>("fsync");
