@@ -1,15 +1,19 @@
 // The headless run of the real executable: load, render one frame, write a PNG, quit.
 #include "AppTestSupport.h"
 
+#include "host/core/DrawingFile.h"
+
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using apptest::AppTest;
 
@@ -90,13 +94,23 @@ TEST_F(ScreenshotTest, AModulesMessageInAHeadlessRunIsAnsweredOnStandardError)
 {
     // The exploded gearbox with its explode data damaged at the start: the module says so in a
     // message box, which nobody would answer in a headless run.
-    std::ifstream in(std::string(SPLINTA_SOURCE_DIR) + "/samples/gearbox-exploded.prt");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string start = "\"vhELABEAAABRAHUAZQBuAGQAYQBs"; // the embedded explode data
-    const size_t at = text.find(start);
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at + 1, start.size() - 1, std::string(start.size() - 1, 'A'));
-    std::ofstream(File("damaged.prt")) << text;
+    std::string error;
+    auto drawing =
+        ostrana::DrawingFile::Load(std::string(SPLINTA_SOURCE_DIR) + "/samples/gearbox-exploded.prt", &error);
+    ASSERT_TRUE(drawing) << error;
+    bool damaged = false;
+    std::vector<uint32_t> files;
+    for (const auto& [serial, e] : drawing->Entities())
+        if (e.type == ostrana::type::EmbeddedFile && e.content.size() > 32)
+            files.push_back(e.handle);
+    for (uint32_t h : files) {
+        ostrana::Entity* e = drawing->Find(h);
+        std::fill(e->content.begin(), e->content.begin() + 21, uint8_t{0});
+        damaged = true;
+    }
+    ASSERT_TRUE(damaged);
+    ASSERT_EQ(ostrana::DrawingFile::Save(File("damaged.prt"), *drawing, &error), ostrana::SaveResult::Written)
+        << error;
     const QString shot = QString::fromStdString(File("shot.png"));
     Outcome r = RunHost({QString::fromStdString(File("damaged.prt")), "--run-command", "--screenshot", shot});
     EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();

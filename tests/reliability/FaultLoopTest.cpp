@@ -423,7 +423,7 @@ TEST_F(FaultLoop, AFailedReadInOpenOrUndoIsAMessageAndTheDrawingStays)
                 ASSERT_NE(Open(), nullptr);
                 Click(IDC_ADD_AXIS);
                 Click(IDC_CLOSE);
-                const std::string before = ostrana::DrawingFile::ToJson(m_host.GetDrawing());
+                const std::string before = ostrana::DrawingFile::ToBytes(m_host.GetDrawing());
                 error.clear();
                 bool done = false;
                 {
@@ -437,7 +437,7 @@ TEST_F(FaultLoop, AFailedReadInOpenOrUndoIsAMessageAndTheDrawingStays)
                 ++refused;
                 EXPECT_TRUE(fired) << error;
                 EXPECT_NE(error.find(std::strerror(e)), std::string::npos) << error;
-                EXPECT_EQ(ostrana::DrawingFile::ToJson(m_host.GetDrawing()), before) << "the drawing stays";
+                EXPECT_EQ(ostrana::DrawingFile::ToBytes(m_host.GetDrawing()), before) << "the drawing stays";
             }
             EXPECT_FALSE(fired);
             Summary(p.point, Call::Read, e, tried, refused - refusedBefore);
