@@ -3,6 +3,7 @@
 // gone when the drawing closes; an imported STEP assembly exploded and kept.
 #include "AppTestSupport.h"
 
+#include "host/app/ModuleDriver.h"
 #include "host/app/ModulePlacement.h"
 #include "host/cad/CadExport.h"
 
@@ -32,6 +33,8 @@ namespace {
 
 const std::string ModulePath = std::string(SPLINTA_LIB_DIR) + "/Splinta.so";
 constexpr uint32_t ElementIdTag = 0x006144EC;
+// Buttons of the module's main dialog that only these tests press (the host drives control::).
+constexpr int AddToAxis = 3004, RemoveData = 3014;
 
 class ModuleInAppTest : public AppTest {
 protected:
@@ -63,14 +66,13 @@ protected:
         });
         timer->start(5);
     }
-    // The dialog's push button of this text.
-    static QPushButton* Button(QWidget* dialog, const char* text)
+    // The module dialog's push button of this control id.
+    QPushButton* Button(int id)
     {
-        for (QPushButton* b : dialog->findChildren<QPushButton*>())
-            if (b->text() == text)
-                return b;
-        ADD_FAILURE() << "no button " << text;
-        return nullptr;
+        QPushButton* b = ModuleButton(id, &Window());
+        if (!b)
+            ADD_FAILURE() << "no button " << id;
+        return b;
     }
     QAction* MenuAction(const QString& text)
     {
@@ -159,7 +161,7 @@ TEST_F(ModuleInAppTest, ASessionFromOpenToReopenKeepsTheExplodeData)
     MenuAction("Splinta")->trigger();
     QWidget* dialog = ModuleWindow();
     ASSERT_NE(dialog, nullptr);
-    auto button = [&](const char* text) { return Button(dialog, text); };
+    auto button = [&](int id) { return Button(id); };
     DrawingView& view = Window().View();
     uint64_t serial = 0;
     QPoint at;
@@ -177,7 +179,7 @@ TEST_F(ModuleInAppTest, ASessionFromOpenToReopenKeepsTheExplodeData)
         QTest::mouseClick(&view, Qt::LeftButton, {}, at);
         QTest::keyClick(&view, Qt::Key_Return);
     });
-    button("Add entities to current axis")->click();
+    button(AddToAxis)->click();
 
     // Play: the view keeps drawing frames while the loop runs, and Stop ends it.
     int framesBefore = view.FramesRendered();
@@ -188,16 +190,16 @@ TEST_F(ModuleInAppTest, ASessionFromOpenToReopenKeepsTheExplodeData)
             return;
         framesSeen = view.FramesRendered() - framesBefore;
         stop.stop();
-        button("Stop")->click();
+        button(control::Stop)->click();
     });
     stop.start(5);
     Window().GetHost().SetDynamicStepLimit(5000);
-    button(">")->click();
+    button(control::Play)->click();
     EXPECT_GE(framesSeen, 10);
     EXPECT_FALSE(Window().GetHost().InDynamicLoop());
     EXPECT_EQ(Window().GetHost().GetCounters().stepLimitHits, 0);
 
-    button("Close")->click();
+    button(control::Close)->click();
     QApplication::processEvents();
     EXPECT_EQ(ModuleWindow(), nullptr);
     EXPECT_TRUE(Window().IsModified()) << "the explode data went into the drawing";
@@ -251,13 +253,7 @@ TEST_F(ModuleInAppTest, UndoAndRedoOfRemovingTheExplodeDataRestoreTheFileByteFor
     std::string error;
     ASSERT_TRUE(Window().OpenFile(File("undo.prt"), &error)) << error;
     Window().View().Rendered();
-    auto button = [&](const char* text) {
-        for (QPushButton* b : ModuleWindow()->findChildren<QPushButton*>())
-            if (b->text() == text)
-                return b;
-        ADD_FAILURE() << "no button " << text;
-        return static_cast<QPushButton*>(nullptr);
-    };
+    auto button = [&](int id) { return Button(id); };
     auto explodeData = [&]() -> const Entity* {
         for (const auto& [key, e] : Window().GetHost().GetDrawing().Entities())
             if (e.type == type::EmbeddedFile && e.fileName == "$$Splinta$$.splx")
@@ -276,10 +272,10 @@ TEST_F(ModuleInAppTest, UndoAndRedoOfRemovingTheExplodeDataRestoreTheFileByteFor
         QTest::keyClick(&Window().View(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(&Window().View(), Qt::Key_Return);
     });
-    button("Add entities to current axis")->click();
+    button(AddToAxis)->click();
     QApplication::processEvents();
     EXPECT_TRUE(Window().isWindowModified()) << "the module marked the bodies while its window stays open";
-    button("Close")->click();
+    button(control::Close)->click();
     QApplication::processEvents();
     ASSERT_EQ(ModuleWindow(), nullptr);
     ASSERT_NE(explodeData(), nullptr);
@@ -298,7 +294,7 @@ TEST_F(ModuleInAppTest, UndoAndRedoOfRemovingTheExplodeDataRestoreTheFileByteFor
         box->button(QMessageBox::Yes)->click();
     });
     yes.start(5);
-    button("Remove explode view data")->click();
+    button(RemoveData)->click();
     QApplication::processEvents();
     QApplication::processEvents();
     ASSERT_EQ(ModuleWindow(), nullptr);
@@ -351,12 +347,12 @@ TEST_F(ModuleInAppTest, ImportedBodiesExplodeAndTheirExplodeDataSurviveSaveAndRe
     MenuAction("Splinta")->trigger();
     QWidget* dialog = ModuleWindow();
     ASSERT_NE(dialog, nullptr);
-    auto button = [&](const char* text) { return Button(dialog, text); };
+    auto button = [&](int id) { return Button(id); };
     WhenWaiting([&] {
         QTest::keyClick(&Window().View(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(&Window().View(), Qt::Key_Return);
     });
-    button("Add entities to current axis")->click();
+    button(AddToAxis)->click();
 
     // Drag the slider to 100 % and let go; the host keeps what it drew last.
     auto* slider = dialog->findChild<QSlider*>("3002");
@@ -371,7 +367,7 @@ TEST_F(ModuleInAppTest, ImportedBodiesExplodeAndTheirExplodeDataSurviveSaveAndRe
             slider->setSliderDown(false);
         } else if (ticks == 4) {
             drive.stop();
-            button("Stop")->click();
+            button(control::Stop)->click();
         }
     });
     drive.start(5);
@@ -392,7 +388,7 @@ TEST_F(ModuleInAppTest, ImportedBodiesExplodeAndTheirExplodeDataSurviveSaveAndRe
         EXPECT_NEAR(d.z, 0, 1e-9);
     }
 
-    button("Close")->click();
+    button(control::Close)->click();
     QApplication::processEvents();
     ASSERT_TRUE(Window().SaveFile(File("rig.prt"), &error)) << error;
     HostWindow reopened(Folder());

@@ -7,6 +7,7 @@
 #include "host/app/CommandLine.h"
 #include "host/app/HeadlessOutput.h"
 #include "host/app/ImageExport.h"
+#include "host/app/ModuleDriver.h"
 #include "host/app/PngSequence.h"
 #include "host/app/VideoEncoder.h"
 #include "host/core/ExplodeRoutes.h"
@@ -291,15 +292,12 @@ protected:
         ASSERT_EQ(Window().RunModuleCommand(), 0);
         Window().GetHost().SetDynamicStepLimit(400); // a run that never ends fails, not hangs
     }
-    QPushButton* Button(const char* label)
+    QPushButton* Button(int id)
     {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w != m_window.get() && w->isVisible())
-                for (QPushButton* b : w->findChildren<QPushButton*>())
-                    if (b->text() == label)
-                        return b;
-        ADD_FAILURE() << "no button " << label;
-        return nullptr;
+        QPushButton* b = ModuleButton(id, m_window.get());
+        if (!b)
+            ADD_FAILURE() << "no button " << id;
+        return b;
     }
 };
 
@@ -332,9 +330,9 @@ TEST_F(ModuleRunTest, TheViewDrawsTheExplodeLinesOfTheRunWhileTheDrawingSaysSo)
         if (frame == 21)
             seen[21] = Seen{view.Rendered().OverlayPolylines().size(), 0, true};
         if (frame == 61)
-            Button("Stop")->click();
+            Button(control::Stop)->click();
     });
-    Button(">")->click();
+    Button(control::Play)->click();
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_GE(seen[20].lines, 15u) << "bolts, cover, shafts, gears, bearings and the upper housing";
     EXPECT_TRUE(seen[20].same);
@@ -383,9 +381,9 @@ TEST_F(ModuleRunTest, AHeadlessRecordingIsTheWholeExplosionAtTheAskedSizeAndPace
         if (++frame == 10)
             recorder.Cancel();
         if (frame == 12)
-            Button("Stop")->click();
+            Button(control::Stop)->click();
     });
-    Button(">")->click();
+    Button(control::Play)->click();
     QApplication::processEvents();
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(FilesIn(Folder()), (std::vector<std::string>{"exploded.prt", "run.mp4"}));
@@ -418,9 +416,9 @@ TEST_F(ModuleRunTest, ThePictureAndTheFilmComeOutOfTheExportMenu)
             EXPECT_EQ(progress->value(), 31) << "the rest and 30 frames";
         }
         if (frame == 105)
-            Button("Stop")->click();
+            Button(control::Stop)->click();
     });
-    Button(">")->click();
+    Button(control::Play)->click();
     QApplication::processEvents();
     const Decoded d = Decode(File("menu.webm"));
     EXPECT_EQ(d.error, "");
@@ -451,10 +449,10 @@ TEST_F(ModuleRunTest, AFilmOfTheExplosionComesOutOfTheExportMenuAndSaysWhereItWr
             ExportAction(Window(), "&Film of the Explosion...")->trigger();
             const std::string why = testing::internal::GetCapturedStderr();
             EXPECT_NE(why.find("stop the run"), std::string::npos) << why;
-            Button("Stop")->click();
+            Button(control::Stop)->click();
         }
     });
-    Button(">")->click();
+    Button(control::Play)->click();
     EXPECT_FALSE(std::filesystem::exists(File("menu-film-2.webm")));
 }
 

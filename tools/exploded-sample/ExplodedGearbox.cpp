@@ -62,7 +62,7 @@ public:
         if (!Radial(variants[1].m_axes))
             return false;
         variants.SetModified();
-        if (!Press("Close"))
+        if (!Press(IDC_CLOSE))
             return false;
         Settle();
         if (Dialog())
@@ -75,8 +75,8 @@ public:
         camera.eye = {700, -1200, 1000};
         camera.target = {-220, 0, 380};
         camera.height = 980;
-        m_script.AtStep(99, [this] { Press("Create work view"); });
-        if (!Press(">"))
+        m_script.AtStep(99, [this] { Press(IDC_WORK_VIEW); });
+        if (!Press(IDC_PLAY))
             return false;
         if (!d.SelectLayout("Explosion") || !d.CurrentLayout().Find("Explosion-View-1"))
             return Fail("the run made no work view (" + std::to_string(m_host.GetCounters().loops) +
@@ -84,7 +84,7 @@ public:
                         std::to_string(m_host.GetCounters().interactions) + " interactions, " +
                         std::to_string(QApplication::topLevelWidgets().size()) + " windows, " +
                         std::to_string(GetSetOfVariants().GetSize()) + " variations)");
-        if (!Press("Close"))
+        if (!Press(IDC_CLOSE))
             return false;
         Settle();
         m_host.SetInteraction(nullptr);
@@ -126,15 +126,14 @@ private:
         return nullptr;
     }
 
-    bool Press(const char* label)
+    bool Press(int id)
     {
         if (QWidget* dialog = Dialog())
-            for (QPushButton* b : dialog->findChildren<QPushButton*>())
-                if (b->text() == label && b->isEnabled()) {
-                    b->click();
-                    return true;
-                }
-        return Fail(std::string("the module's dialog has no button \"") + label + "\" to press");
+            if (auto* b = dialog->findChild<QPushButton*>(QString::number(id)); b && b->isEnabled()) {
+                b->click();
+                return true;
+            }
+        return Fail("the module's dialog has no button " + std::to_string(id) + " to press");
     }
 
     uint32_t Handle(const std::string& part)

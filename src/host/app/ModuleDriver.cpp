@@ -12,9 +12,6 @@
 namespace ostrana {
 
 namespace {
-// The control ids of the module's main dialog (their object names).
-constexpr const char* SliderId = "3002";
-constexpr const char* VariationsId = "3021";
 // Steps a held run may take to come to its percentage before it is given up.
 constexpr int StepsAllowed = 2000;
 } // namespace
@@ -27,20 +24,34 @@ QWidget* ModuleDialog(const QWidget* except)
     return nullptr;
 }
 
-QPushButton* ModuleButton(const QString& label, const QWidget* except)
+QWidget* ModuleControl(int id, const QWidget* except)
 {
+    const QString name = QString::number(id);
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w != except && w->isWindow() && w->isVisible())
-            for (QPushButton* b : w->findChildren<QPushButton*>())
-                if (b->text() == label)
-                    return b;
+            if (QWidget* control = w->findChild<QWidget*>(name))
+                return control;
     return nullptr;
+}
+
+QPushButton* ModuleButton(int id, const QWidget* except)
+{
+    return qobject_cast<QPushButton*>(ModuleControl(id, except));
+}
+
+bool PressModuleButton(int id, const QWidget* except)
+{
+    QPushButton* b = ModuleButton(id, except);
+    if (!b || !b->isEnabled())
+        return false;
+    b->click();
+    return true;
 }
 
 bool SelectVariation(const std::string& name, std::string* error, const QWidget* except)
 {
     QWidget* dialog = ModuleDialog(except);
-    auto* box = dialog ? dialog->findChild<QComboBox*>(VariationsId) : nullptr;
+    auto* box = dialog ? dialog->findChild<QComboBox*>(QString::number(control::Variations)) : nullptr;
     if (!box) {
         *error = "the module's dialog with its variations is not open";
         return false;
@@ -71,7 +82,7 @@ bool WalkRun(Host& host, const std::vector<int>& percents, const std::function<v
              std::string* error, const QWidget* except)
 {
     QWidget* dialog = ModuleDialog(except);
-    auto* slider = dialog ? dialog->findChild<QSlider*>(SliderId) : nullptr;
+    auto* slider = dialog ? dialog->findChild<QSlider*>(QString::number(control::Slider)) : nullptr;
     if (!slider) {
         *error = "the module's dialog with its slider is not open";
         return false;
@@ -100,7 +111,7 @@ bool WalkRun(Host& host, const std::vector<int>& percents, const std::function<v
                 done = true;
                 drive.stop();
                 slider->setSliderDown(false);
-                if (QPushButton* stop = ModuleButton("Stop", except))
+                if (QPushButton* stop = ModuleButton(control::Stop, except))
                     stop->click();
                 return;
             }

@@ -1,7 +1,7 @@
 // The module's dialog driven as its user would drive it, for output that nobody watches (--state,
-// --variation, films, ostrana-export): its buttons found by their labels, its variation list and
-// slider by their control ids. The dialog is the visible top-level window with push buttons other
-// than `except` (the host's main window).
+// --variation, films, ostrana-export) and for the tests: its controls found by their control ids
+// (a control's object name is its id; captions are translated). The dialog is the visible top-level window
+// with push buttons other than `except` (the host's main window).
 #pragma once
 
 #include <functional>
@@ -16,8 +16,17 @@ namespace ostrana {
 
 class Host;
 
+// The ids of the main dialog's controls that the host drives.
+namespace control {
+constexpr int Slider = 3002, Close = 3006, Stop = 3008, Play = 3010, WorkView = 3013, Variations = 3021;
+}
+
 QWidget* ModuleDialog(const QWidget* except = nullptr);
-QPushButton* ModuleButton(const QString& label, const QWidget* except = nullptr);
+// The control of that id in a visible top-level window other than `except`; null when none has it.
+QWidget* ModuleControl(int id, const QWidget* except = nullptr);
+QPushButton* ModuleButton(int id, const QWidget* except = nullptr);
+// Clicks the module's button of that id if it is there and enabled.
+bool PressModuleButton(int id, const QWidget* except = nullptr);
 
 // Makes the named variation the dialog's current one. False with a message naming those there are.
 bool SelectVariation(const std::string& name, std::string* error, const QWidget* except = nullptr);

@@ -124,8 +124,7 @@ int ExportState(int argc, char** argv, const Arguments& a)
             if (Write(host.GetDrawing(), out, &drawn, &error))
                 rc = 0;
         }
-        if (QPushButton* close = ModuleButton("Close"))
-            close->click();
+        PressModuleButton(control::Close);
         QCoreApplication::processEvents();
         host.SetInteraction(nullptr);
         if (rc != 0)

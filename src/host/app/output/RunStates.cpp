@@ -25,9 +25,9 @@ DialogControls FindModuleDialog(const HostWindow& window)
 {
     DialogControls d;
     if (QWidget* w = ostrana::ModuleDialog(&window)) {
-        d.slider = w->findChild<QSlider*>("3002");
-        d.variations = w->findChild<QComboBox*>("3021");
-        d.stop = ModuleButton("Stop", &window);
+        d.slider = w->findChild<QSlider*>(QString::number(control::Slider));
+        d.variations = w->findChild<QComboBox*>(QString::number(control::Variations));
+        d.stop = ModuleButton(control::Stop, &window);
     }
     return d.slider && d.variations && d.stop ? d : DialogControls{};
 }
