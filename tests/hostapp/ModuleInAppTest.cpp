@@ -573,13 +573,13 @@ TEST_F(ModuleInAppTest, TheModulesDialogOpensBesideTheViewAndThenWhereTheUserLas
     // Put elsewhere and closed: the next dialog opens there.
     dialog->move(37, 41);
     const QPoint put = dialog->frameGeometry().topLeft();
-    Button(dialog, "Close")->click();
+    Button(control::Close)->click();
     QApplication::processEvents();
     ASSERT_EQ(ModuleWindow(), nullptr);
     command->trigger();
     dialog = ModuleWindow();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->frameGeometry().topLeft(), put);
-    Button(dialog, "Close")->click();
+    Button(control::Close)->click();
     QApplication::processEvents();
 }
