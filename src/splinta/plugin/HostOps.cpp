@@ -642,3 +642,33 @@ uint32_t GetEntityName(uint32_t handle, char* buffer, uint32_t bufferSize)
     buffer[written - 1] = '\0';
     return written;
 }
+
+// ---- beyond the catalogue: body triangles ----
+
+struct GetBodyTrianglesBlock {
+    uint32_t handle;
+    uint32_t first;
+    uint32_t capacity;
+    uint32_t buffer;
+    uint32_t info;
+    uint32_t infoSize;
+};
+static_assert(offsetof(GetBodyTrianglesBlock, handle) == 0);
+static_assert(offsetof(GetBodyTrianglesBlock, first) == 4);
+static_assert(offsetof(GetBodyTrianglesBlock, capacity) == 8);
+static_assert(offsetof(GetBodyTrianglesBlock, buffer) == 12);
+static_assert(offsetof(GetBodyTrianglesBlock, info) == 16);
+static_assert(offsetof(GetBodyTrianglesBlock, infoSize) == 20);
+static_assert(sizeof(GetBodyTrianglesBlock) == 24);
+
+uint32_t GetBodyTriangles(uint32_t handle, uint32_t first, uint32_t capacity, double* buffer,
+                          BodyTriangleInfo_t* info)
+{
+    GetBodyTrianglesBlock b{handle,
+                            first,
+                            buffer ? capacity : 0,
+                            HostAddress(buffer),
+                            HostAddress(info),
+                            info ? uint32_t(sizeof(BodyTriangleInfo_t)) : 0};
+    return CallHost(OP_GetBodyTriangles, &b);
+}

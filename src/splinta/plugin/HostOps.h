@@ -63,6 +63,8 @@ enum HostOpCode : uint32_t {
     OP_FindWorkView = 0x1CE,
     // Beyond the catalogue: a host may leave these unanswered, which reads as "not offered".
     OP_GetEntityName = 0x201,
+    // Beyond the catalogue: a host may leave these unanswered (0 = not offered).
+    OP_GetBodyTriangles = 0x200,
 };
 
 // Runs a host command by name ("Undo", "AutoZoom").
@@ -218,3 +220,25 @@ bool HostOffersEntityNames();
 // The entity's name as the host shows it, at most bufferSize - 1 bytes and a terminating zero in
 // buffer. Returns the bytes written with the zero; 0 = no name (unknown handle, or not offered).
 uint32_t GetEntityName(uint32_t handle, char* buffer, uint32_t bufferSize);
+// ---- beyond the catalogue ----
+
+// What the host tells about a body besides its triangles (GetBodyTriangles).
+struct BodyTriangleInfo_t {
+    uint32_t total;   // triangles of the body
+    uint32_t written; // triangles written into the buffer by this call
+    uint32_t partKey; // one value for the bodies that share a part's geometry; 0 = unknown
+    uint32_t flags;   // bit 0: the body is shown
+    uint32_t depth;   // sub-assemblies that hold the body
+    uint32_t path[8]; // keys of the first eight of them, outermost first
+};
+static_assert(offsetof(BodyTriangleInfo_t, partKey) == 8);
+static_assert(offsetof(BodyTriangleInfo_t, depth) == 16);
+static_assert(offsetof(BodyTriangleInfo_t, path) == 20);
+static_assert(sizeof(BodyTriangleInfo_t) == 52);
+inline constexpr uint32_t kBodyShown = 1;
+
+// Operation 0x200: triangles first .. first + capacity - 1 of the body, each as three corners
+// (x, y, z) in world coordinates, into buffer (capacity x 9 doubles; 0 with capacity 0 asks only
+// for info). Nonzero = done; 0 = not a body, or a host that does not offer the operation.
+uint32_t GetBodyTriangles(uint32_t handle, uint32_t first, uint32_t capacity, double* buffer,
+                          BodyTriangleInfo_t* info);

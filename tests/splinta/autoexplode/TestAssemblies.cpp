@@ -157,4 +157,38 @@ std::vector<PlanBody_t> PlanBodies(const std::vector<Part>& parts, bool withPart
     return bodies;
 }
 
+std::vector<uint32_t> AddToDrawing(const std::vector<Part>& parts, ostrana::Drawing& drawing)
+{
+    std::vector<uint32_t> handles;
+    std::map<std::vector<uint32_t>, std::vector<uint64_t>> bodiesAt;
+    for (const Part& p : parts) {
+        const uint32_t h = drawing.AddBody(p.mesh, p.placement);
+        drawing.Find(h)->name = p.name;
+        handles.push_back(h);
+        if (!p.path.empty())
+            bodiesAt[p.path].push_back(drawing.Find(h)->serial);
+    }
+    // Each path names the nodes from the root down; nodes are made on first mention.
+    std::function<ostrana::AssemblyNode*(std::vector<ostrana::AssemblyNode>&, const std::vector<uint32_t>&,
+                                         size_t)>
+        nodeAt = [&](std::vector<ostrana::AssemblyNode>& level, const std::vector<uint32_t>& path,
+                     size_t depth) -> ostrana::AssemblyNode* {
+        const std::string name = "node " + std::to_string(path[depth]);
+        ostrana::AssemblyNode* node = nullptr;
+        for (auto& n : level)
+            if (n.name == name)
+                node = &n;
+        if (!node) {
+            level.push_back({name, {}, {}});
+            node = &level.back();
+        }
+        return depth + 1 == path.size() ? node : nodeAt(node->children, path, depth + 1);
+    };
+    for (const auto& [path, serials] : bodiesAt) {
+        ostrana::AssemblyNode* node = nodeAt(drawing.Assemblies(), path, 0);
+        node->bodies.insert(node->bodies.end(), serials.begin(), serials.end());
+    }
+    return handles;
+}
+
 } // namespace autoexplode_test

@@ -2,6 +2,7 @@
 // a test can hand them to the planner directly or put them into a drawing for the module.
 #pragma once
 
+#include "host/core/Drawing.h"
 #include "host/core/Mesh.h"
 #include "splinta/engine/autoexplode/PlanningScene.h"
 
@@ -36,5 +37,9 @@ std::vector<Part> MotorStack();
 // The parts in world coordinates; instances (parts sharing a mesh) share a part key when
 // withPartKeys.
 std::vector<PlanBody_t> PlanBodies(const std::vector<Part>& parts, bool withPartKeys = true);
+
+// Puts the parts into the drawing as bodies, their paths as the drawing's assembly tree; returns
+// their handles in order.
+std::vector<uint32_t> AddToDrawing(const std::vector<Part>& parts, ostrana::Drawing& drawing);
 
 } // namespace autoexplode_test

@@ -205,6 +205,8 @@ uint32_t BlockDecoder::Dispatch(uint32_t code, uint8_t* b)
         out[n] = '\0';
         return static_cast<uint32_t>(n + 1);
     }
+    case op::GetBodyTriangles:
+        return OpBodyTriangles(b);
     default:
         m_unknownCodes.push_back(code);
         return 0;

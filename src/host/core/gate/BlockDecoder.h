@@ -37,6 +37,8 @@ private:
     uint32_t OpDynamic(uint32_t code, uint8_t* b);
     uint32_t OpViews(uint32_t code, uint8_t* b);
     uint32_t OpGeometry(uint32_t code, uint8_t* b);
+    // 0x200, beyond the catalogue (gate/BodyTriangles.cpp).
+    uint32_t OpBodyTriangles(uint8_t* b);
 
     Host& m_host;
     Gate& m_gate;

@@ -126,6 +126,7 @@ constexpr uint32_t SelectViewLayout = 0x1CD;
 constexpr uint32_t FindWorkView = 0x1CE;
 // Beyond the catalogue: codes a host may leave unanswered (0), which modules take as "not offered".
 constexpr uint32_t GetEntityName = 0x201;
+constexpr uint32_t GetBodyTriangles = 0x200; // a body's triangles in world coordinates
 } // namespace op
 
 // ---- parameter blocks: field offsets -----------------------------------------------------------
@@ -306,6 +307,24 @@ constexpr size_t Buffer = 4;     // u32 address
 constexpr size_t BufferSize = 8; // u32, bytes
 constexpr uint32_t Offered = 1;
 } // namespace GetEntityName
+namespace GetBodyTriangles {
+constexpr size_t Handle = 0;
+constexpr size_t First = 4;    // first triangle to give
+constexpr size_t Capacity = 8; // triangles the buffer holds
+constexpr size_t Buffer = 12;  // capacity x 9 doubles (corners x, y, z), or 0
+constexpr size_t Info = 16;    // the info record, or 0
+constexpr size_t InfoSize = 20;
+constexpr size_t TriangleBytes = 72;
+// The info record: what fits into InfoSize bytes is written.
+constexpr size_t InfoTotal = 0;   // u32 triangles of the body
+constexpr size_t InfoWritten = 4; // u32 triangles written into the buffer
+constexpr size_t InfoPart = 8;    // u32 one value for the bodies that share a part's geometry
+constexpr size_t InfoFlags = 12;  // u32 bit 0 = visible
+constexpr size_t InfoDepth = 16;  // u32 sub-assemblies holding the body
+constexpr size_t InfoPath = 20;   // u32 keys of up to InfoPathMost of them, outermost first
+constexpr size_t InfoPathMost = 8;
+constexpr size_t InfoBytes = InfoPath + 4 * InfoPathMost;
+} // namespace GetBodyTriangles
 } // namespace blk
 
 // ---- the entity record (332 bytes) -------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <set>
@@ -48,27 +49,30 @@ public:
     // levels to the plan.
     void PlanGroup(const std::vector<size_t>& members, size_t base, size_t depth)
     {
-        // Units: the members of one sub-assembly at this depth, or single bodies.
-        std::map<uint64_t, std::vector<size_t>> byKey;
-        size_t deepest = 0;
-        for (size_t b : members) {
-            const auto& path = m_scene.Body(b).assemblyPath;
-            deepest = std::max(deepest, path.size());
-            const uint64_t key = m_options.unitsFirst && path.size() > depth
-                                     ? (uint64_t{1} << 32) | path[depth]
-                                     : static_cast<uint64_t>(b);
-            byKey[key].push_back(b);
-        }
-        if (byKey.size() == 1 && members.size() > 1) {
-            // One sub-assembly holds them all: look one level further in.
-            if (depth < deepest)
-                PlanGroup(members, base, depth + 1);
-            return;
-        }
+        // Units: the members of one sub-assembly at this depth, or single bodies. The sub-assembly
+        // holding the part that stays is opened: its members and sub-assemblies take part one level
+        // further in, down to the part itself.
         std::vector<std::vector<size_t>> units;
-        for (auto& [key, list] : byKey)
-            units.push_back(std::move(list));
-        const size_t count = units.size();
+        std::vector<size_t> unitDepth;
+        std::function<void(const std::vector<size_t>&, size_t)> form = [&](const std::vector<size_t>& list,
+                                                                           size_t d) {
+            std::map<uint64_t, std::vector<size_t>> byKey;
+            for (size_t b : list) {
+                const auto& path = m_scene.Body(b).assemblyPath;
+                byKey[m_options.unitsFirst && path.size() > d ? (uint64_t{1} << 32) | path[d] : uint64_t{b}]
+                    .push_back(b);
+            }
+            for (auto& [key, group] : byKey) {
+                if (group.size() > 1 && std::find(group.begin(), group.end(), base) != group.end()) {
+                    form(group, d + 1);
+                } else {
+                    units.push_back(std::move(group));
+                    unitDepth.push_back(d + 1);
+                }
+            }
+        };
+        form(members, depth);
+        size_t count = units.size();
         std::vector<int> unitOfBody(m_scene.Size(), -1);
         int baseUnit = -1;
         for (size_t u = 0; u < count; ++u)
@@ -79,7 +83,7 @@ public:
             }
         for (size_t u = 0; u < count; ++u)
             if (units[u].size() > 1)
-                PlanGroup(units[u], static_cast<int>(u) == baseUnit ? base : Largest(units[u]), depth + 1);
+                PlanGroup(units[u], Largest(units[u]), unitDepth[u]);
 
         // Groups removed together: single-body units of one part; a sub-assembly is its own group.
         std::vector<int> groupOf(count);
@@ -208,6 +212,41 @@ public:
             if (thisRound.empty()) {
                 if (waiting && !relaxed) {
                     relaxed = true;
+                    continue;
+                }
+                // A sub-assembly that cannot come off whole comes apart where it is: its members
+                // take part one by one.
+                bool opened = false;
+                for (size_t u = 0; u < count; ++u) {
+                    if (!remaining[u] || static_cast<int>(u) == baseUnit || units[u].size() < 2)
+                        continue;
+                    std::vector<size_t> list;
+                    list.swap(units[u]);
+                    for (size_t b : list) {
+                        m_inner[b] = PlanVector::Zero();
+                        m_plan.bodies[b] = PlannedBody_t{};
+                        m_way[b] = -1;
+                    }
+                    units[u] = {list.front()};
+                    for (size_t k = 1; k < list.size(); ++k) {
+                        unitOfBody[list[k]] = static_cast<int>(units.size());
+                        units.push_back({list[k]});
+                        unitDepth.push_back(unitDepth[u]);
+                        remaining.push_back(true);
+                        groupOf.push_back(0);
+                    }
+                    opened = true;
+                }
+                if (opened) {
+                    count = units.size();
+                    std::map<uint32_t, int> byPart;
+                    int next = *std::max_element(groupOf.begin(), groupOf.end()) + 1;
+                    for (size_t u = 0; u < count; ++u)
+                        if (remaining[u] && units[u].size() == 1) {
+                            auto [it, added] = byPart.try_emplace(m_scene.PartOf(units[u][0]), next);
+                            next += added;
+                            groupOf[u] = it->second;
+                        }
                     continue;
                 }
                 if (splitAny) {
