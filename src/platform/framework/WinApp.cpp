@@ -3,6 +3,7 @@
 #include "ModuleState.h"
 #include "QtText.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <QVariant>
 
@@ -111,6 +112,12 @@ std::string AfxGetModuleFileName()
     char exe[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     return n > 0 ? std::string(exe, size_t(n)) : std::string();
+}
+
+void PumpWaitingMessages()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
 }
 
 } // namespace fw

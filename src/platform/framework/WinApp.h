@@ -35,6 +35,10 @@ private:
 // The module's application object (the most recently constructed one still alive), or null.
 CWinApp* AfxGetApp();
 
+// Lets the window system deliver what is waiting (painting, clicks, a progress dialog's Cancel),
+// as a message pump does during long work on the user-interface thread.
+void PumpWaitingMessages();
+
 // Full path of the binary that holds the framework code: the module when loaded as one.
 std::string AfxGetModuleFileName();
 

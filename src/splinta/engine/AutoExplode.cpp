@@ -2,13 +2,18 @@
 
 #include "splinta/engine/ExplosionComputation.h"
 #include "splinta/model/AcceptedTypes.h"
+#include "splinta/plugin/ElementId.h"
+#include "splinta/plugin/HostGate.h"
 #include "splinta/plugin/HostOps.h"
 #include "splinta/plugin/entities/EntityRecord.h"
 #include "splinta/settings/AppSettings.h"
+#include "splinta/settings/FillNumber.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
+#include <strings.h>
 
 namespace {
 
@@ -21,11 +26,15 @@ struct EnumerateContext {
     std::vector<uint32_t>* handles;
 };
 
+// The record the host fills, with the caller's context right behind it.
 struct EnumerateBuffer {
     _entity record;
     EnumerateContext context;
+    uint8_t outputArea[64];
 };
+static_assert(offsetof(EnumerateBuffer, context) == 332);
 
+// No exception leaves a callback: a push that fails to allocate ends the collection.
 extern "C" uint32_t CollectBodyCallback(uint32_t address)
 {
     auto* buffer = reinterpret_cast<EnumerateBuffer*>(static_cast<uintptr_t>(address));
@@ -56,7 +65,24 @@ bool ExtentBox(const _entity& record, ReducedMesh_t& mesh)
     return true;
 }
 
+extern "C" uint32_t SelectBodiesCallback(uint32_t address)
+{
+    auto* buffer = reinterpret_cast<EnumerateBuffer*>(static_cast<uintptr_t>(address));
+    SetSelectionFilter(1u << kBodyType, 0);
+    SelectEntities(&CollectBodyCallback, buffer, buffer->outputArea);
+    return 0;
+}
+
 } // namespace
+
+std::vector<uint32_t> SelectedBodies()
+{
+    std::vector<uint32_t> handles;
+    EnumerateBuffer buffer{};
+    buffer.context.handles = &handles;
+    RunInteractive(&SelectBodiesCallback, HostAddress(&buffer));
+    return handles;
+}
 
 std::vector<uint32_t> VisibleBodies()
 {
@@ -236,9 +262,18 @@ AutoExplodeResult_t ExplodeAutomatically(const std::vector<uint32_t>& handles,
 
     // The proof of what the variation's run gives, both ways of running it.
     const std::vector<PlanVector> offsets = ExplodedOffsets(variant, planned);
-    result.simultaneous = ProveRun(scene, offsets, levels, RunMode_t::Simultaneous, plan.gap, part(0.8, 0.9));
-    result.steps = ProveRun(scene, offsets, levels, RunMode_t::Steps, plan.gap, part(0.9, 1.0));
-    result.cancelled = result.simultaneous.cancelled || result.steps.cancelled;
+    // Element IDs may have been given to bodies by now: from here on the work is not cancelled, so
+    // that a Cancel leaves the drawing as it was.
+    auto shown = [&](double from, double to) {
+        return PlanProgress([&progress, from, to](double done) {
+            if (progress)
+                progress(from + (to - from) * std::clamp(done, 0.0, 1.0));
+            return true;
+        });
+    };
+    result.simultaneous =
+        ProveRun(scene, offsets, levels, RunMode_t::Simultaneous, plan.gap, shown(0.8, 0.9));
+    result.steps = ProveRun(scene, offsets, levels, RunMode_t::Steps, plan.gap, shown(0.9, 1.0));
     for (ProofResult_t* p : {&result.simultaneous, &result.steps}) {
         for (auto& c : p->clashes) {
             c.a = planned[c.a];
@@ -250,4 +285,94 @@ AutoExplodeResult_t ExplodeAutomatically(const std::vector<uint32_t>& handles,
         }
     }
     return result;
+}
+
+std::string ProposedAutoExplodeName(const CSetOfVariants& variants)
+{
+    auto taken = [&](const std::string& name) {
+        for (const CVariant& v : variants)
+            if (strcasecmp(v.m_name.c_str(), name.c_str()) == 0)
+                return true;
+        return false;
+    };
+    std::string name = "Automatic";
+    for (int k = 2; taken(name); ++k)
+        name = "Automatic-" + std::to_string(k);
+    return name;
+}
+
+bool ExplodeAutomaticallyAsked(CCurrentVariation& current, IAutoExplodeUser& user)
+{
+    AutoExplodeSettings_t settings;
+    settings.name = ProposedAutoExplodeName(current.Variants());
+    bool pickBase = false;
+    if (!user.AskAutoExplodeSettings(settings, pickBase))
+        return false;
+    if (pickBase && (settings.baseHandle = user.PickBaseBody()) == 0)
+        return false;
+    const std::vector<uint32_t> bodies = settings.selectionOnly ? user.SelectBodies() : VisibleBodies();
+    if (bodies.empty()) {
+        user.ShowAutoExplodeReport(Translate("There are no bodies to explode."));
+        return false;
+    }
+    user.BeginProgress();
+    AutoExplodeResult_t result =
+        ExplodeAutomatically(bodies, settings, [&user](double done) { return user.ShowProgress(done); });
+    user.EndProgress();
+    if (result.cancelled)
+        return false;
+    current.AddVariation(result.variant);
+    user.ShowAutoExplodeReport(DescribeAutoExplode(result));
+    return true;
+}
+
+namespace {
+
+// A body by its element ID: the names of a drawing's parts are the host's.
+std::string BodyLabel(uint32_t handle)
+{
+    MyAppData_t record = MakeElementIdRecord();
+    char text[32];
+    if (GetEntityAppData(handle, AppDataId, &record, 8) != 0)
+        std::snprintf(text, sizeof text, "#%08X", record.elementId);
+    else
+        std::snprintf(text, sizeof text, "#%u", handle);
+    return text;
+}
+} // namespace
+
+std::string DescribeAutoExplode(const AutoExplodeResult_t& r)
+{
+    auto ll = [](size_t n) { return static_cast<long long>(n); };
+    std::string text =
+        FillNumbers(Translate("Automatic explosion: %d bodies, %d of them moved in %d levels."),
+                    {ll(r.bodies), ll(r.moved), ll(r.levels)});
+    if (r.extentOnly)
+        text += "\n" +
+                Translate("The host gives no triangles of the bodies: the explosion was planned from their "
+                          "extents only.");
+    if (!r.stuck.empty()) {
+        std::string list;
+        for (uint32_t h : r.stuck)
+            list += (list.empty() ? "" : ", ") + BodyLabel(h);
+        text +=
+            "\n" + Translate("No straight move frees these bodies; they stay where they are:") + " " + list;
+    }
+    const std::string passed = Translate("passed"), failed = Translate("failed");
+    text += "\n" + Translate("Check of the run at 50 moments, all bodies moving at once:") + " " +
+            (r.simultaneous.Passed() ? passed : failed);
+    text += "\n" + Translate("Check of the run at 50 moments, level after level:") + " " +
+            (r.steps.Passed() ? passed : failed);
+    if (!r.simultaneous.clashes.empty() || !r.steps.clashes.empty())
+        text += "\n" + FillNumbers(Translate("Bodies that pass through each other: %d times."),
+                                   {ll(r.simultaneous.clashes.size() + r.steps.clashes.size())});
+    if (!r.simultaneous.tooClose.empty())
+        text += "\n" + FillNumbers(Translate("Touching bodies closer than the gap at the end: %d pairs."),
+                                   {ll(r.simultaneous.tooClose.size())});
+    if (r.simultaneous.restOverlaps > 0)
+        text +=
+            "\n" + FillNumbers(
+                       Translate("%d pairs of bodies overlap already at rest; their paths were not checked."),
+                       {ll(r.simultaneous.restOverlaps)});
+    return text;
 }

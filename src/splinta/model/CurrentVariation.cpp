@@ -42,6 +42,17 @@ void CCurrentVariation::SaveAsNewVariation()
     variants.SetModified();
 }
 
+void CCurrentVariation::AddVariation(const CVariant& variant)
+{
+    CSetOfVariants& variants = *m_variants;
+    const int added = variants.GetSize();
+    variants.SetSize(added + 1);
+    variants[added] = variant;
+    m_index = added;
+    TakeSnapshot();
+    variants.SetModified();
+}
+
 bool CCurrentVariation::ConfirmDeleteVariation()
 {
     return fw::AfxMessageBox(Translate("Query: Delete Variation"), fw::MB_YESNO) == fw::IDYES;

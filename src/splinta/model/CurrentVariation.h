@@ -43,6 +43,8 @@ public:
     // current one to its snapshot, and makes the new one current with a snapshot. Does not set
     // modified by itself.
     void SaveAsNewVariation();
+    // Appends the variation as it is and makes it current, with a snapshot; marks the set modified.
+    void AddVariation(const CVariant& variant);
     // Asks Translate("Query: Delete Variation") with Yes and No; true on Yes.
     static bool ConfirmDeleteVariation();
     // Removes the current variation (leaving a default one if none is left), makes variation 0

@@ -6,17 +6,21 @@
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/Messages.h"
 #include "platform/framework/ModuleState.h"
+#include "platform/framework/WinApp.h"
 #include "platform/gridkit/UGDefines.h"
 #include "splinta/engine/ElementIdCheck.h"
+#include "splinta/model/AcceptedTypes.h"
 #include "splinta/model/SetOfVariants.h"
 #include "splinta/model/StraightenedAxes.h"
 #include "splinta/persistence/storage/ExplodeDataStorage.h"
 #include "splinta/plugin/HostGate.h"
 #include "splinta/plugin/HostOps.h"
+#include "splinta/plugin/entities/EntityRecord.h"
 #include "splinta/settings/AppSettings.h"
 #include "splinta/ui/TranslateDialog.h"
 #include "splinta/ui/dialogs/Dlg2dElementsNoGroup.h"
 #include "splinta/ui/dialogs/DlgAssignOptions.h"
+#include "splinta/ui/dialogs/DlgAutoExplode.h"
 #include "splinta/ui/dialogs/DlgDefinePointData.h"
 #include "splinta/ui/dialogs/DlgFileError.h"
 #include "splinta/ui/dialogs/DlgOptions.h"
@@ -318,6 +322,69 @@ bool CDlgExplodeData::AskStartAndEnd(int& start, int& end)
 {
     CDlgAssignOptions dlg(this); // a fresh dialog for every question
     return dlg.AskStartAndEnd(start, end);
+}
+
+// ---- "Explode automatically..." ----
+
+void CDlgExplodeData::ExplodeAutomatically()
+{
+    m_axesGrid.DeselectAxis();
+    if (ExplodeAutomaticallyAsked(m_current, *this))
+        ShowCurrentVariation();
+    else
+        SideHeadingClick(m_axesGrid.CurrentRow());
+}
+
+bool CDlgExplodeData::AskAutoExplodeSettings(AutoExplodeSettings_t& settings, bool& pickBase)
+{
+    CDlgAutoExplode dlg(this);
+    return dlg.Ask(settings, pickBase);
+}
+
+uint32_t CDlgExplodeData::PickBaseBody()
+{
+    ShowDialogWindow(false);
+    uint8_t scratch[64] = {};
+    _entity record{};
+    const uint16_t picked = PickEntity(1u << kBodyType, 0, scratch, &record);
+    ShowDialogWindow(true);
+    return picked != 0 ? record.m_handle : 0;
+}
+
+std::vector<uint32_t> CDlgExplodeData::SelectBodies()
+{
+    ShowDialogWindow(false);
+    std::vector<uint32_t> bodies = SelectedBodies();
+    ShowDialogWindow(true);
+    return bodies;
+}
+
+void CDlgExplodeData::BeginProgress()
+{
+    m_progress = std::make_unique<CDlgAutoExplodeProgress>(this);
+    m_progress->Create(this);
+    m_progress->ShowWindow(SW_SHOW);
+}
+
+bool CDlgExplodeData::ShowProgress(double done)
+{
+    if (!m_progress)
+        return true;
+    m_progress->Show(done);
+    fw::PumpWaitingMessages();
+    return !m_progress->Cancelled();
+}
+
+void CDlgExplodeData::EndProgress()
+{
+    if (m_progress)
+        m_progress->DestroyWindow();
+    m_progress.reset();
+}
+
+void CDlgExplodeData::ShowAutoExplodeReport(const std::string& text)
+{
+    fw::AfxMessageBox(text, fw::MB_OK);
 }
 
 // ---- commands ----

@@ -12,16 +12,19 @@
 #include "platform/framework/Dialog.h"
 #include "platform/framework/SliderCtrl.h"
 #include "splinta/engine/AnimationDialog.h"
+#include "splinta/engine/AutoExplode.h"
 #include "splinta/engine/ExplodeAnimation.h"
 #include "splinta/model/CurrentVariation.h"
 #include "splinta/persistence/storage/ZorvEmbeddedFile.h"
 #include "splinta/plugin/MainDialog.h"
 #include "splinta/ui/dialogs/ColourData.h"
+#include "splinta/ui/dialogs/DlgAutoExplode.h"
 #include "splinta/ui/grids/GridOwner.h"
 #include "splinta/ui/grids/MyGridAxes.h"
 #include "splinta/ui/grids/MyGridEntities.h"
 
 #include <cstdint>
+#include <memory>
 
 class CSetOfVariants;
 
@@ -57,7 +60,8 @@ class CDlgExplodeData : public fw::CDialog,
                         public IMainDialog,
                         public IAnimationDialog,
                         public IGridOwner,
-                        public IAssignOptions {
+                        public IAssignOptions,
+                        public IAutoExplodeUser {
 public:
     // Loads the explode data of the drawing into the module's set of variations (variation 0
     // current) and runs the element ID check without messages. No window yet.
@@ -93,6 +97,16 @@ public:
     IAssignOptions& AssignOptions() override { return *this; }
     // "Options for dynamically assigning percentages", asked with a fresh dialog each time.
     bool AskStartAndEnd(int& start, int& end) override;
+    void ExplodeAutomatically() override;
+
+    // ---- "Explode automatically..." asks ----
+    bool AskAutoExplodeSettings(AutoExplodeSettings_t& settings, bool& pickBase) override;
+    uint32_t PickBaseBody() override;
+    std::vector<uint32_t> SelectBodies() override;
+    void BeginProgress() override;
+    bool ShowProgress(double done) override;
+    void EndProgress() override;
+    void ShowAutoExplodeReport(const std::string& text) override;
 
     // ---- state ----
     CExplodeAnimation& Animation() { return m_animation; }
@@ -161,6 +175,8 @@ private:
     CExplodeAnimation m_animation;
     CColourData m_colourOptions[kColourOptionCount];
     CZorvEmbeddedFile m_file;
+    // The progress of "Explode automatically..." while it works.
+    std::unique_ptr<CDlgAutoExplodeProgress> m_progress;
     bool m_addToGroupMode = false;
     bool m_highlightsLostWithFocus = false; // a real focus loss switched every highlight off
     bool m_readInPart = false;

@@ -40,6 +40,8 @@ public:
     virtual bool SelectGroupParent(CExplodeAxis& axis, int32_t& parentId) = 0;
     // The start and end question of "Automatically assign percentages".
     virtual IAssignOptions& AssignOptions() = 0;
+    // The command "Explode automatically..." (the axes grid's menu).
+    virtual void ExplodeAutomatically() = 0;
 
     // What every grid does first with a user's action: true while a run is in progress, which is
     // then asked to stop, so the action does nothing else.

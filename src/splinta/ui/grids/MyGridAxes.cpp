@@ -292,6 +292,7 @@ void CMyGridAxes::OnRClicked(int col, long row, int updn, const fw::CRect*, cons
     menu.CreatePopupMenu();
     if (row < 0) {
         menu.AppendMenu(fw::MF_STRING, ID_AXIS_INSERT, Translate("Add row"));
+        menu.AppendMenu(fw::MF_STRING, ID_AXIS_EXPLODE_AUTOMATICALLY, Translate("Explode automatically..."));
     } else {
         const CExplodeAxis& axis = Axes()[int(row)];
         if (axis.m_kind != KIND_FIXED) {
@@ -306,6 +307,8 @@ void CMyGridAxes::OnRClicked(int col, long row, int updn, const fw::CRect*, cons
                                 Translate("Sort elements by percentages (in list on right)"));
             }
         }
+        // The whole variation from the geometry, beside the percentages of one axis.
+        menu.AppendMenu(fw::MF_STRING, ID_AXIS_EXPLODE_AUTOMATICALLY, Translate("Explode automatically..."));
         menu.AppendMenu(fw::MF_STRING, ID_AXIS_INSERT, Translate("Insert row"));
         if (!axis.m_standard)
             menu.AppendMenu(fw::MF_STRING, ID_AXIS_DELETE, Translate("Delete row"));
@@ -335,6 +338,9 @@ bool CMyGridAxes::OnCommand(int id)
         return true;
     case ID_AXIS_ASSIGN_PERCENTAGES:
         m_owner.EntitiesGrid().AssignPercentagesCommand();
+        return true;
+    case ID_AXIS_EXPLODE_AUTOMATICALLY:
+        m_owner.ExplodeAutomatically();
         return true;
     case ID_AXIS_SORT:
         if (IsAxisRow(m_currentRow)) {

@@ -26,6 +26,7 @@ enum AxisGridCommand : int {
     ID_AXIS_SELECT_POLYLINE = 4052,
     ID_AXIS_ASSIGN_PERCENTAGES = 4053,
     ID_AXIS_SORT = 4054,
+    ID_AXIS_EXPLODE_AUTOMATICALLY = 4058,
 };
 
 // Polylines only (host type 22) for picking a path.

@@ -157,14 +157,14 @@ TEST_F(AxesGridTest, TheMenuOffersWhatFitsTheAxis)
         std::vector<int> menu;
     };
     const std::vector<Case> cases = {
-        {0, KIND_AXIS, {4049, 4051}},             // standard, no entities
-        {1, KIND_AXIS, {4049, 4053, 4054, 4051}}, // two entities
-        {2, KIND_POINT, {4049, 4051}},            // one entity
-        {1, KIND_POLYLINE, {4052, 4053, 4054, 4051}},
-        {1, KIND_FIXED, {4051}},
-        {6, KIND_FIXED, {4051, 4050}},
-        {6, KIND_AXIS, {4049, 4051, 4050}},
-        {-1, KIND_AXIS, {4051}},
+        {0, KIND_AXIS, {4049, 4058, 4051}},             // standard, no entities
+        {1, KIND_AXIS, {4049, 4053, 4054, 4058, 4051}}, // two entities
+        {2, KIND_POINT, {4049, 4058, 4051}},            // one entity
+        {1, KIND_POLYLINE, {4052, 4053, 4054, 4058, 4051}},
+        {1, KIND_FIXED, {4058, 4051}},
+        {6, KIND_FIXED, {4058, 4051, 4050}},
+        {6, KIND_AXIS, {4049, 4058, 4051, 4050}},
+        {-1, KIND_AXIS, {4051, 4058}},
     };
     for (const Case& c : cases) {
         if (c.row >= 0)
@@ -178,6 +178,9 @@ TEST_F(AxesGridTest, TheMenuOffersWhatFitsTheAxis)
     }
     ASSERT_EQ(m_responder.Menus().size(), 1u);
     EXPECT_EQ(m_responder.Menus()[0][0].second, "Add row");
+    // "Explode automatically..." is the dialog's business.
+    AxisMenu(0, ID_AXIS_EXPLODE_AUTOMATICALLY);
+    EXPECT_EQ(m_owner.autoExplodeRequests, 1);
 }
 
 TEST_F(AxesGridTest, InsertingAndDeletingAxesKeepRowsAndAxesInStep)
@@ -410,6 +413,6 @@ TEST_F(AxesGridTest, TextsAreShownInTheUsersLanguage)
     AxisMenu(4, std::nullopt);
     ASSERT_EQ(m_responder.Menus().size(), 2u);
     EXPECT_EQ(m_responder.Menus()[0].front().second, "Zeile l\xf6schen");
-    ASSERT_EQ(m_responder.Menus()[1].size(), 2u);
-    EXPECT_EQ(m_responder.Menus()[1][1].second, "Zeile einf\xfcgen");
+    ASSERT_EQ(m_responder.Menus()[1].size(), 3u);
+    EXPECT_EQ(m_responder.Menus()[1][2].second, "Zeile einf\xfcgen");
 }

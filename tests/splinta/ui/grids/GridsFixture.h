@@ -95,6 +95,8 @@ public:
         return true;
     }
     IAssignOptions& AssignOptions() override { return *this; }
+    void ExplodeAutomatically() override { ++autoExplodeRequests; }
+    int autoExplodeRequests = 0;
     bool AskStartAndEnd(int& start, int& end) override
     {
         askedWith = {start, end};
