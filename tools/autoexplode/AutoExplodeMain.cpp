@@ -45,14 +45,14 @@ QWidget* Dialog()
     return nullptr;
 }
 
-bool Press(const char* label)
+// Presses the dialog's button of that control id (its object name); captions are translated.
+bool Press(int id)
 {
     if (QWidget* dialog = Dialog())
-        for (QPushButton* b : dialog->findChildren<QPushButton*>())
-            if (b->text() == label && b->isEnabled()) {
-                b->click();
-                return true;
-            }
+        if (QPushButton* b = dialog->findChild<QPushButton*>(QString::number(id)); b && b->isEnabled()) {
+            b->click();
+            return true;
+        }
     return false;
 }
 
@@ -175,7 +175,7 @@ int main(int argc, char** argv)
         PrintProof(host, "level by level", result.steps);
         variants.Add(result.variant);
         variants.SetModified();
-        if (!Press("Close")) {
+        if (!Press(IDC_CLOSE)) {
             std::cerr << "ostrana-autoexplode: the module's dialog has no Close button to press\n";
             rc = 1;
         } else {
