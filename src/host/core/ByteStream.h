@@ -33,6 +33,8 @@ public:
     void Text(const std::string& s);
     void Put(const void* data, size_t size)
     {
+        if (size == 0)
+            return; // an empty array's data() may be null, which memcpy must not get
         if (size <= m_buffer.size() - m_used) {
             std::memcpy(m_buffer.data() + m_used, data, size);
             m_used += size;
@@ -72,6 +74,8 @@ public:
     double F64() { return Get<double>(); }
     void Take(void* into, size_t size)
     {
+        if (size == 0)
+            return; // an empty array's data() may be null, which memcpy must not get
         if (size <= static_cast<size_t>(m_end - m_pos)) {
             std::memcpy(into, m_pos, size);
             m_pos += size;
