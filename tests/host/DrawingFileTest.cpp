@@ -323,7 +323,8 @@ TEST_F(DrawingFiles, FailedSaveLeavesTheOriginalByteIdentical)
     EXPECT_NE(host.GetGate().Call(0x2E, n.Data()) & 0xFFFF, 0u);
     EXPECT_EQ(std::string(buffer), m_folder.File("copy.prt")) << "a full path without \".\" steps";
     host.GetDrawing().SetFileName("/" + std::string(639, 'd'));
-    EXPECT_EQ(host.GetGate().Call(0x2E, n.Data()) & 0xFFFF, 0u) << "a name that does not fit is not cut short";
+    EXPECT_EQ(host.GetGate().Call(0x2E, n.Data()) & 0xFFFF, 0u)
+        << "a name that does not fit is not cut short";
     host.CloseDrawing();
     EXPECT_EQ(host.GetGate().Call(0x2E, n.Data()) & 0xFFFF, 0u) << "an unnamed drawing has no file name";
 }

@@ -3,8 +3,8 @@
 #include "HostTestSupport.h"
 
 #include "host/core/Host.h"
-#include "host/core/gate/Gate.h"
 #include "host/core/ScriptedInteraction.h"
+#include "host/core/gate/Gate.h"
 
 #include <stdexcept>
 

@@ -4,10 +4,10 @@
 
 #include "splinta/ui/maindialog/MainDialogFixture.h"
 
+#include "host/core/gate/Gate.h"
 #include "platform/framework/MessageBox.h"
 #include "splinta/engine/ExplodeAnimation.h"
 #include "splinta/plugin/HostGate.h"
-#include "host/core/gate/Gate.h"
 
 #include <map>
 

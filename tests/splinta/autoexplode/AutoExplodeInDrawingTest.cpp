@@ -2,8 +2,8 @@
 // operation 0x200, and the result is a variation of the module's own kind whose run passes the proof.
 #include "TestAssemblies.h"
 #include "host/cad/CadImport.h"
-#include "host/core/gate/Blocks.h"
 #include "host/core/Host.h"
+#include "host/core/gate/Blocks.h"
 #include "splinta/engine/AutoExplode.h"
 #include "support/InProcessModule.h"
 

@@ -3,10 +3,10 @@
 
 #include "splinta/storage/StorageFixture.h"
 
+#include "host/core/gate/Gate.h"
 #include "platform/framework/MessageBox.h"
 #include "splinta/engine/ElementIdCheck.h"
 #include "splinta/model/AcceptedTypes.h"
-#include "host/core/gate/Gate.h"
 
 #include <optional>
 #include <random>

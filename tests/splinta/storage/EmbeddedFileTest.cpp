@@ -3,11 +3,11 @@
 
 #include "splinta/storage/StorageFixture.h"
 
+#include "host/core/gate/Gate.h"
 #include "splinta/model/CurrentVariation.h"
 #include "splinta/persistence/FileLayer.h"
 #include "splinta/persistence/storage/ExplodeDataStorage.h"
 #include "splinta/persistence/storage/ZorvEmbeddedFile.h"
-#include "host/core/gate/Gate.h"
 
 #include <cerrno>
 #include <csignal>
